@@ -1,0 +1,14 @@
+// TGA pictures, texture maps with palettes, and the 50% RGB565 blend.
+#pragma once
+
+#include <cstdint>
+
+// 0 success, 1 failure. The destination gets width x height pixels in the
+// current pixel layout (screen_params), row-major.
+int read_tga_picture(const char* name, void* destination, int width, int height);
+// 0 success, 1 failure. pixels: 256x256 indices; palette: 256 entries of 4 bytes.
+int read_tga_map(const char* name, uint8_t* pixels, uint32_t* palette);
+// Replaces each palette entry (bytes: unused, B, G, R) by its pixel value.
+void convert_pal(uint32_t* palette);
+// destination = 50% mix of a and b, per RGB565 pixel; destination may be a or b.
+void blend_average_565(void* destination, const void* a, const void* b, uint32_t byte_count);

@@ -1,0 +1,31 @@
+// Chooses and starts the backend (SDL2 or headless) and the services that are
+// not video, input, log or music: the start-up question and frame dumps.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/input.h"
+
+struct KeyPress {
+    Key key;
+    double seconds;  // show time (the clock starts at 0 when the program starts)
+};
+
+struct PlatformConfig {
+    bool headless = false;
+    bool nosound = false;   // SDL backend without an audio device; music clock at real-time pace
+    int fps = 60;           // headless: each present advances the virtual clock by 1/fps
+    std::vector<KeyPress> presses;  // headless: key presses at show times
+    std::string dump_dir;   // headless: write every Nth presented picture as PNG here
+    int every = 1;
+};
+
+// Starts the chosen backend. On failure returns false with a message in error.
+bool platform_start(const PlatformConfig& config, std::string& error);
+// True when a display can be reached (SDL video can start).
+bool platform_has_display();
+bool platform_is_headless();
+// Yes/No question with the question icon. Returns true for Yes.
+bool platform_ask_yes_no(const char* caption, const char* text);

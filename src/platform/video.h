@@ -1,0 +1,26 @@
+// The main window (or full screen) and presentation of 32-bit pictures.
+#pragma once
+
+#include <cstdint>
+
+// Converts one row of 0x00RRGGBB pixels into the display's own format.
+using RowConverter = void (*)(const uint32_t* source, void* destination, int count);
+
+void convert_row_xrgb8888(const uint32_t* source, void* destination, int count);  // 32 bits, red high
+void convert_row_xbgr8888(const uint32_t* source, void* destination, int count);  // 32 bits, red low
+void convert_row_bgr24(const uint32_t* source, void* destination, int count);     // 24 bits: B, G, R bytes
+void convert_row_rgb24(const uint32_t* source, void* destination, int count);     // 24 bits: R, G, B bytes
+void convert_row_rgb565(const uint32_t* source, void* destination, int count);    // 16 bits, red high
+void convert_row_bgr565(const uint32_t* source, void* destination, int count);    // 16 bits, red low
+
+// The converter for a display format, or null when there is none.
+RowConverter select_row_converter(int bit_count, uint32_t red_mask, uint32_t green_mask, uint32_t blue_mask);
+
+// 1 on success, 0 on failure.
+int video_open(int width, int height, const char* title);
+// picture: width x height pixels 0x00RRGGBB, rows packed. Pumps window
+// messages first. 1 if shown (or skipped while inactive), 0 on failure.
+int video_present(const uint32_t* picture);
+// Sets the window caption; nothing in full screen.
+void video_set_title(const char* text);
+void video_close();
