@@ -7,6 +7,13 @@
 #include <vector>
 
 inline constexpr uint8_t XM_KEY_OFF = 97;
+inline constexpr int XM_MAX_CHANNELS = 32;
+inline constexpr int XM_MAX_ROWS = 256;
+inline constexpr int XM_MAX_ORDERS = 256;
+inline constexpr int XM_MAX_PATTERNS = 256;
+inline constexpr int XM_MAX_INSTRUMENTS = 128;
+inline constexpr int XM_MAX_SAMPLES = 16;        // per instrument
+inline constexpr int XM_MAX_ENVELOPE_POINTS = 12;
 
 struct XmCell {
     uint8_t note = 0;        // 0 empty, 1..96 (1 = C-0), 97 key-off
@@ -82,3 +89,16 @@ struct XmModule {
 std::string xm_check(const XmModule& module);
 // The module as an XM file. The module must pass xm_check.
 std::vector<uint8_t> xm_write(const XmModule& module);
+
+// Small helpers for composing.
+
+// Note number of a pitch: octave 0..7, semitone 0..11 (0 = C). C-4 is 49.
+inline constexpr uint8_t xm_note(int octave, int semitone) { return uint8_t(1 + octave * 12 + semitone); }
+// Volume column byte that sets the volume 0..64.
+inline constexpr uint8_t xm_volume(int volume) { return uint8_t(0x10 + volume); }
+// Effect numbers as the trackers show them: 0-9, then A=10 .. Z=35.
+inline constexpr uint8_t xm_effect(char c) { return uint8_t(c <= '9' ? c - '0' : c - 'A' + 10); }
+// An instrument of one sample played over the whole keyboard.
+XmInstrument xm_single_sample_instrument(const std::string& name, XmSample sample);
+// Seconds that one row lasts at this speed and BPM (a tick is 2.5 / BPM seconds).
+inline constexpr double xm_row_seconds(int tempo, int bpm) { return tempo * 2.5 / bpm; }
