@@ -1,0 +1,254 @@
+#include "driver/options.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/input.h"
+
+namespace {
+
+using ApplyOption = bool (*)(Options& options, const char* value, std::string& error);
+
+struct OptionSpec {
+    const char* name;      // with its leading "--"
+    const char* argument;  // null when the option takes no value
+    const char* help;      // one line of the help text
+    ApplyOption apply;
+};
+
+bool parse_int(const char* text, long low, long high, long& value)
+{
+    if (!*text)
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    long v = std::strtol(text, &end, 10);
+    if (errno || *end || v < low || v > high)
+        return false;
+    value = v;
+    return true;
+}
+
+bool apply_press(Options& options, const char* value, std::string& error)
+{
+    const char* at = std::strrchr(value, '@');
+    if (!at || at == value || !at[1]) {
+        error = std::string("--press wants KEY@SECONDS, not '") + value + "'";
+        return false;
+    }
+    std::string name(value, size_t(at - value));
+    Key key = key_from_name(name.c_str());
+    if (key == KEY_COUNT) {
+        error = "--press: unknown key '" + name + "'";
+        return false;
+    }
+    errno = 0;
+    char* end = nullptr;
+    double seconds = std::strtod(at + 1, &end);
+    if (errno || *end || !std::isfinite(seconds) || seconds < 0) {
+        error = std::string("--press: bad time '") + (at + 1) + "' (seconds, 0 or more)";
+        return false;
+    }
+    options.platform.presses.push_back({key, seconds});
+    return true;
+}
+
+// Every long option, in the order the help lists them. The help text is made
+// from this table, so a new option is documented where it is parsed.
+const OptionSpec kOptions[] = {
+    {"--help", nullptr, "show this help and exit",
+     [](Options& o, const char*, std::string&) { o.help = true; return true; }},
+    {"--version", nullptr, "print the version and exit",
+     [](Options& o, const char*, std::string&) { o.version = true; return true; }},
+    {"--window", nullptr, "run in a window without asking",
+     [](Options& o, const char*, std::string& e) {
+         if (o.screen == ScreenChoice::FullScreen) {
+             e = "--window and --fullscreen exclude each other";
+             return false;
+         }
+         o.screen = ScreenChoice::Window;
+         return true;
+     }},
+    {"--fullscreen", nullptr, "run full screen without asking (/log still forces a window)",
+     [](Options& o, const char*, std::string& e) {
+         if (o.screen == ScreenChoice::Window) {
+             e = "--window and --fullscreen exclude each other";
+             return false;
+         }
+         o.screen = ScreenChoice::FullScreen;
+         return true;
+     }},
+    {"--headless", nullptr, "no window and no sound: a virtual clock, as fast as the machine",
+     [](Options& o, const char*, std::string&) { o.platform.headless = true; return true; }},
+    {"--nosound", nullptr, "no audio device; the music clock still runs in real time",
+     [](Options& o, const char*, std::string&) { o.platform.nosound = true; return true; }},
+    {"--part", "NAME", "begin at a part: start title bump3d metaballs ray karateka cueva part blanket",
+     [](Options& o, const char* v, std::string& e) {
+         if (demo_part_from_name(v, o.first_part))
+             return true;
+         e = std::string("--part: unknown part '") + v + "'";
+         return false;
+     }},
+    {"--fps", "N", "headless: frames per second of the virtual clock, 1 to 1000 (default 60)",
+     [](Options& o, const char* v, std::string& e) {
+         long n = 0;
+         if (!parse_int(v, 1, 1000, n)) {
+             e = std::string("--fps wants a whole number from 1 to 1000, not '") + v + "'";
+             return false;
+         }
+         o.platform.fps = int(n);
+         return true;
+     }},
+    {"--press", "KEY@SECONDS", "headless: press a key at a show time, e.g. esc@30 or f1@12.5 (repeatable)",
+     apply_press},
+    {"--dump-frames", "DIR", "headless: write presented pictures as PNG files into DIR",
+     [](Options& o, const char* v, std::string& e) {
+         if (!*v) {
+             e = "--dump-frames wants a folder";
+             return false;
+         }
+         o.platform.dump_dir = v;
+         return true;
+     }},
+    {"--every", "N", "with --dump-frames: write every Nth picture only (default 1)",
+     [](Options& o, const char* v, std::string& e) {
+         long n = 0;
+         if (!parse_int(v, 1, 1000000, n)) {
+             e = std::string("--every wants a whole number from 1 to 1000000, not '") + v + "'";
+             return false;
+         }
+         o.platform.every = int(n);
+         return true;
+     }},
+};
+
+// The show's own switches. They are searched for anywhere in the command line
+// (inside longer words and option values too) and are case-sensitive, as the
+// show has always done.
+struct SwitchSpec {
+    const char* text;
+    const char* help;  // null: not listed in the help
+    bool Options::*flag;
+};
+
+const SwitchSpec kSwitches[] = {
+    {"/log", "write a progress log to output.log and show it (forces a window)", &Options::log},
+    {"/novsynch", "full screen: do not wait for the display's refresh", &Options::no_vsync},
+    {"/tovmakep", nullptr, &Options::hidden_1},
+    {"/dunirafs", nullptr, &Options::hidden_2},
+};
+
+struct PartSpec {
+    const char* name;
+    int first_pattern;
+};
+
+const PartSpec kParts[kDemoPartCount] = {
+    {"start", 0}, {"title", 5}, {"bump3d", 7}, {"metaballs", 15}, {"ray", 20},
+    {"karateka", 31}, {"cueva", 48}, {"part", 62},
+    {"blanket", 0},  // the finale plays the second module from its first order
+};
+
+const OptionSpec* find_option(const std::string& name)
+{
+    for (const OptionSpec& spec : kOptions)
+        if (name == spec.name)
+            return &spec;
+    return nullptr;
+}
+
+}  // namespace
+
+bool parse_options(int argc, const char* const* argv, Options& options, std::string& error)
+{
+    options = Options{};
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1)
+            line += ' ';
+        line += argv[i];
+    }
+    for (const SwitchSpec& sw : kSwitches)
+        options.*sw.flag = line.find(sw.text) != std::string::npos;
+
+    for (int i = 1; i < argc; ++i) {
+        const char* word = argv[i];
+        if (word[0] != '-')
+            continue;  // the switches' territory, or any other word: the show ignores them
+        if (word[1] != '-') {
+            error = std::string("unknown option '") + word + "'";
+            return false;
+        }
+        const char* equals = std::strchr(word, '=');
+        std::string name = equals ? std::string(word, size_t(equals - word)) : std::string(word);
+        const OptionSpec* spec = find_option(name);
+        if (!spec) {
+            error = "unknown option '" + name + "'";
+            return false;
+        }
+        const char* value = nullptr;
+        if (spec->argument) {
+            if (equals) {
+                value = equals + 1;
+            } else if (i + 1 < argc) {
+                value = argv[++i];
+            } else {
+                error = name + " wants " + spec->argument;
+                return false;
+            }
+        } else if (equals) {
+            error = name + " takes no value";
+            return false;
+        }
+        if (!spec->apply(options, value, error))
+            return false;
+    }
+    return true;
+}
+
+std::string usage_text()
+{
+    std::string text = "usage: tarvok [options] [switches]\n\noptions:\n";
+    for (const OptionSpec& spec : kOptions) {
+        std::string left = std::string("  ") + spec.name;
+        if (spec.argument)
+            left += std::string(" ") + spec.argument;
+        left.resize(std::max<size_t>(left.size() + 2, 28), ' ');
+        text += left + spec.help + "\n";
+    }
+    text += "\nswitches (found anywhere in the command line):\n";
+    for (const SwitchSpec& sw : kSwitches) {
+        if (!sw.help)
+            continue;
+        std::string left = std::string("  ") + sw.text;
+        left.resize(28, ' ');
+        text += left + sw.help + "\n";
+    }
+    text += "\nKeys: Escape ends the show, F1 saves a screenshot (tarvok00.tga ...).\n"
+            "The show reads tarvok.dat from the current folder.\n";
+    return text;
+}
+
+bool demo_part_from_name(const char* name, DemoPart& part)
+{
+    for (int i = 0; i < kDemoPartCount; ++i) {
+        if (std::strcmp(name, kParts[i].name) == 0) {
+            part = DemoPart(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* demo_part_name(DemoPart part)
+{
+    return kParts[int(part)].name;
+}
+
+int demo_part_first_pattern(DemoPart part)
+{
+    return kParts[int(part)].first_pattern;
+}

@@ -1,0 +1,159 @@
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "data/archive.h"
+#include "data/tga.h"
+#include "driver/frame.h"
+#include "driver/globals.h"
+#include "driver/show.h"
+#include "objects/bump3d_part.h"
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/music.h"
+#include "platform/platform.h"
+
+namespace {
+
+const char kQuestion[] = "Fullscreen?";
+const char kQuestionHidden1[] =
+    "Fullscreen?\n\nYou seem to know the old secret key.  \n"
+    "Maybe there're more secrets, you'll have to search a bit more.  \nSo, keep trying :)\n\n";
+const char kQuestionHidden2[] = "Fullscreen?\n\nYou found the new secret part!\nCongrats!\n";
+const char kCaption[] = "Tarvok Win32 by the Tarvok Linux port team";
+
+void start_platform(const PlatformConfig& config)
+{
+    std::string error;
+    bool started = platform_start(config, error);
+    if (!config.headless && !platform_has_display())
+        fatal_error("No display found: run with --headless");
+    if (!started)
+        fatal_error("%s", error.c_str());
+}
+
+bool ask_full_screen(const Options& options, const char* question)
+{
+    if (options.platform.headless)
+        return false;  // no one to ask: a window's worth of picture
+    switch (options.screen) {
+    case ScreenChoice::Window:
+        return false;
+    case ScreenChoice::FullScreen:
+        return true;
+    case ScreenChoice::Ask:
+        break;
+    }
+    return platform_ask_yes_no(kCaption, question);
+}
+
+uint16_t* load_full_screen_picture(const char* name)
+{
+    uint16_t* picture = static_cast<uint16_t*>(std::malloc(kFrameBytes));
+    if (!picture)
+        fatal_error("Can't load Background");
+    if (read_tga_picture(name, picture, kFrameWidth, kFrameHeight) != 0)
+        fatal_error("Can't open Background");
+    return picture;
+}
+
+}  // namespace
+
+void run_show(const Options& options)
+{
+    start_platform(options.platform);
+
+    const char* question = kQuestion;
+    if (options.hidden_1) {
+        question = kQuestionHidden1;
+        hidden_mode_1 = true;
+    }
+    if (options.hidden_2) {
+        question = kQuestionHidden2;  // wins over the first text when both are given
+        hidden_mode_2 = true;
+    }
+    no_vsync = options.no_vsync;
+    windowed = !ask_full_screen(options, question);
+    if (options.log) {
+        log_open("output.log");
+        windowed = true;  // the log window must stay visible
+    }
+
+    log_message(0, "Tarvok - a real-time show, first shown in 1997");
+    log_message(0, "%s", hidden_mode_1 ? "Hello Boss!!" : "");
+    log_message(0, "Tarvok v%d.%d - Compiled at %s", TARVOK_VERSION_MAJOR, TARVOK_VERSION_MINOR, __DATE__);
+    log_message(0, "   Demo Version: %d.%d", 1, 0);
+    log_message(0, "   Linux port by the Tarvok Linux port team");
+    log_message(0, "   Checking tarvok.dat");
+
+    switch (archive_open("tarvok.dat")) {
+    case ARCHIVE_CANNOT_OPEN:
+        fatal_error("Tarvok.dat not found");
+    case ARCHIVE_BAD_SIGNATURE:
+        fatal_error("Tarvok.dat is corrupt");
+    case ARCHIVE_NO_MEMORY:
+        fatal_error("Not enough memory");
+    default:
+        break;  // open now, or already open
+    }
+    log_message(0, "tarvok.dat checked");
+
+    if (!FSOUND_Init(44100, 32, 0))
+        music_error();
+    music_song = load_music_module("fandor.xm", MUSIC_MODE_LOOPING);
+    if (!music_song)
+        music_error();
+    log_message(0, "fandor.xm loaded");
+    log_message(0, "    Loading. Please wait...");
+
+    log_message(0, "Normal mode");
+    uint16_t* back_picture = load_full_screen_picture("back.tga");
+    log_message(0, "read_tga_picture('back.tga')");
+    uint16_t* title_picture = load_full_screen_picture("title.tga");
+    log_message(0, "read_tga_picture('title.tga')");
+
+    log_message(0, "%s", "");
+    log_message(0, "init_bump3d()");
+    init_bump3d();
+
+    // A 60-degree field of view. The factors 640 and 960 are fixed, not the screen size.
+    double t = std::tan(double(0.5235988f));
+    screen_params.projection_scale_x = float(screen_params.screen_width / (2.0 * t));
+    screen_params.projection_scale_y = float((screen_params.screen_height * 640) / (960.0 * t));
+
+    frame_buffer = lib_set_mode(kFrameWidth, kFrameHeight, 16);
+
+    if (hidden_mode_2) {
+        start_tick = tick_ms();
+        // The secret part runs here, in silence, once it exists.
+    }
+
+    FMUSIC_PlaySong(music_song);
+    start_tick = tick_ms();
+
+    DemoPart first = options.first_part;
+    if (first != DemoPart::Start && first != DemoPart::Blanket)
+        FMUSIC_SetOrder(music_song, demo_part_first_pattern(first));
+    run_sequence(first, title_picture, back_picture);
+}
+
+FMUSIC_MODULE* load_music_module(const char* name, unsigned int mode)
+{
+    uint8_t* data = archive_extract(name);
+    if (!data)
+        return nullptr;
+    // The file's real length: a fixed length would read past a shorter file.
+    uint32_t size = archive_file_size(name);
+    FMUSIC_MODULE* module = FMUSIC_LoadSongEx(data, 0, int(size), mode, nullptr, 0);
+    std::free(data);  // the player keeps its own copy
+    return module;
+}
+
+void music_error()
+{
+    const char* text = music_error_text(FSOUND_GetError());
+    log_message(0, "%s", text);
+    std::fprintf(stderr, "tarvok: %s\n", text);
+    std::exit(1);
+}
