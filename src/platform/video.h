@@ -13,6 +13,15 @@ void convert_row_rgb24(const uint32_t* source, void* destination, int count);   
 void convert_row_rgb565(const uint32_t* source, void* destination, int count);    // 16 bits, red high
 void convert_row_bgr565(const uint32_t* source, void* destination, int count);    // 16 bits, red low
 
+// Plain one-pixel-at-a-time twins of the converters above, kept as the
+// reference the fast ones are tested and measured against.
+void convert_row_xrgb8888_plain(const uint32_t* source, void* destination, int count);
+void convert_row_xbgr8888_plain(const uint32_t* source, void* destination, int count);
+void convert_row_bgr24_plain(const uint32_t* source, void* destination, int count);
+void convert_row_rgb24_plain(const uint32_t* source, void* destination, int count);
+void convert_row_rgb565_plain(const uint32_t* source, void* destination, int count);
+void convert_row_bgr565_plain(const uint32_t* source, void* destination, int count);
+
 // The converter for a display format, or null when there is none.
 RowConverter select_row_converter(int bit_count, uint32_t red_mask, uint32_t green_mask, uint32_t blue_mask);
 
@@ -24,3 +33,6 @@ int video_present(const uint32_t* picture);
 // Sets the window caption; nothing in full screen.
 void video_set_title(const char* text);
 void video_close();
+// The text last given to video_set_title, whatever the mode (for tests and
+// headless runs, where there is no caption to look at).
+const char* video_last_title();

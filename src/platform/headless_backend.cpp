@@ -1,0 +1,123 @@
+// The headless backend: nothing on screen, no sound device and a virtual
+// clock that each presented frame moves on by 1/fps, so a run is exactly
+// repeatable and as fast as the machine allows. Key presses come from the
+// command line at show times; frames can be dumped as PNG files.
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "driver/globals.h"
+#include "platform/backend.h"
+#include "platform/png_file.h"
+
+namespace {
+
+int fps = 60;
+uint64_t frames_presented = 0;
+uint64_t slept_us = 0;
+std::vector<KeyPress> presses;  // sorted by time
+size_t next_press = 0;
+std::string dump_dir;
+int dump_every = 1;
+int picture_width = 0;
+int picture_height = 0;
+bool video_is_open = false;
+
+bool headless_start(const PlatformConfig& config, std::string& error)
+{
+    if (config.fps < 1 || config.fps > 1000) {
+        error = "frames per second must be between 1 and 1000";
+        return false;
+    }
+    if (config.every < 1) {
+        error = "--every must be at least 1";
+        return false;
+    }
+    fps = config.fps;
+    frames_presented = 0;
+    slept_us = 0;
+    presses = config.presses;
+    std::stable_sort(presses.begin(), presses.end(),
+                     [](const KeyPress& a, const KeyPress& b) { return a.seconds < b.seconds; });
+    next_press = 0;
+    dump_dir = config.dump_dir;
+    dump_every = config.every;
+    key_events_reset();
+    if (!dump_dir.empty() && mkdir(dump_dir.c_str(), 0777) != 0 && errno != EEXIST) {
+        error = "cannot make the frame directory " + dump_dir;
+        return false;
+    }
+    return true;
+}
+
+int headless_video_open(int width, int height, const char*)
+{
+    if (width <= 0 || height <= 0)
+        return 0;
+    picture_width = width;
+    picture_height = height;
+    video_is_open = true;
+    return 1;
+}
+
+// The headless "message pump": every press that is due by now is latched,
+// and Escape asks to quit exactly as it does in a window.
+void pump_presses()
+{
+    double now_ms = double(headless_clock_us()) / 1000.0;
+    while (next_press < presses.size() && now_ms >= presses[next_press].seconds * 1000.0) {
+        Key key = presses[next_press].key;
+        key_event_tap(key);
+        if (key == KEY_ESCAPE)
+            quit_requested = true;
+        ++next_press;
+    }
+}
+
+int headless_video_present(const uint32_t* picture)
+{
+    if (!video_is_open || !picture)
+        return 0;
+    pump_presses();
+    if (!dump_dir.empty() && frames_presented % uint64_t(dump_every) == 0) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/frame%06llu.png", static_cast<unsigned long long>(frames_presented));
+        std::string path = dump_dir + name;
+        if (!write_png_xrgb(path.c_str(), picture, picture_width, picture_height))
+            std::fprintf(stderr, "tarvok: cannot write %s\n", path.c_str());
+    }
+    ++frames_presented;
+    return 1;
+}
+
+// The caption is only remembered (video_last_title); there is no window.
+void headless_video_set_title(const char*) {}
+
+void headless_video_close() { video_is_open = false; }
+
+uint32_t headless_tick_ms() { return uint32_t(headless_clock_us() / 1000); }
+
+void headless_sleep_ms(uint32_t milliseconds) { slept_us += uint64_t(milliseconds) * 1000; }
+
+bool headless_ask_yes_no(const char*, const char*) { return false; }
+
+}  // namespace
+
+// Frame count x 10^6 / fps rather than a sum of rounded frame times, so
+// that 60 frames at 60 fps are exactly one second.
+uint64_t headless_clock_us() { return frames_presented * 1000000 / uint64_t(fps) + slept_us; }
+
+const PlatformBackend headless_backend = {
+    "headless",
+    headless_start,
+    headless_video_open,
+    headless_video_present,
+    headless_video_set_title,
+    headless_video_close,
+    headless_tick_ms,
+    headless_sleep_ms,
+    headless_ask_yes_no,
+};
