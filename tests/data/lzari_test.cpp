@@ -1,0 +1,212 @@
+// The LZARI decoder: its model, the stream's edge cases and broken streams.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "data/lzari.h"
+#include "formats/lzari_encode.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct FreeDeleter {
+    void operator()(uint8_t* p) const { std::free(p); }
+};
+using Buffer = std::unique_ptr<uint8_t, FreeDeleter>;
+
+uint32_t next_random(uint32_t& state)
+{
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+}
+
+Bytes sample(size_t n, uint32_t seed)
+{
+    Bytes b(n);
+    for (size_t i = 0; i < n; ++i)
+        b[i] = (next_random(seed) % 4 == 0) ? uint8_t(next_random(seed)) : uint8_t("abcab"[i % 5]);
+    return b;
+}
+
+std::FILE* file_with(const Bytes& bytes)
+{
+    std::FILE* f = std::tmpfile();
+    if (f) {
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::rewind(f);
+    }
+    return f;
+}
+
+TEST(LzariModel, StartsWithEveryCharacterOnceInOrder)
+{
+    LzariCharModel m;
+    lzari_start_model(m);
+    EXPECT_EQ(m.symbol_cum[0], 314u);
+    EXPECT_EQ(m.symbol_cum[314], 0u);
+    EXPECT_EQ(m.symbol_freq[0], 0u);
+    for (int sym = 1; sym <= 314; ++sym) {
+        EXPECT_EQ(m.symbol_char[sym], sym - 1);
+        EXPECT_EQ(m.char_symbol[sym - 1], sym);
+        EXPECT_EQ(m.symbol_freq[sym], 1u);
+    }
+}
+
+TEST(LzariModel, UpdateMovesTheCharacterToTheFrontOfItsFrequencyGroup)
+{
+    LzariCharModel m;
+    lzari_start_model(m);
+    lzari_update_model(m, m.char_symbol['x']);
+    EXPECT_EQ(m.char_symbol['x'], 1);
+    EXPECT_EQ(m.symbol_char[1], 'x');
+    EXPECT_EQ(m.char_symbol[0], 'x' + 1);  // character 0 took x's old symbol
+    EXPECT_EQ(m.symbol_char['x' + 1], 0);
+    EXPECT_EQ(m.symbol_freq[1], 2u);
+    EXPECT_EQ(m.symbol_cum[0], 315u);
+    EXPECT_EQ(m.symbol_cum[1], 313u);
+}
+
+TEST(LzariModel, FirstHalvingComesWithThe32454thCode)
+{
+    LzariCharModel m;
+    lzari_start_model(m);
+    uint32_t seed = 1;
+    for (int n = 1; n <= 32453; ++n)
+        lzari_update_model(m, m.char_symbol[next_random(seed) % 314]);
+    EXPECT_EQ(m.symbol_cum[0], kLzariMaxCum);
+    uint32_t before = 0;
+    for (int s = 1; s <= 314; ++s)
+        before += (m.symbol_freq[s] + 1) / 2;
+    lzari_update_model(m, m.char_symbol['e']);
+    EXPECT_EQ(m.symbol_cum[0], before + 1);
+    uint32_t sum = 0;
+    for (int s = 314; s >= 1; --s) {
+        EXPECT_EQ(m.symbol_cum[s], sum);
+        sum += m.symbol_freq[s];
+        if (s > 1) {
+            EXPECT_GE(m.symbol_freq[s - 1], m.symbol_freq[s]);  // still sorted by frequency
+        }
+    }
+    EXPECT_EQ(sum, m.symbol_cum[0]);
+}
+
+TEST(LzariModel, PositionModelIsTheFixedTable)
+{
+    const uint32_t* cum = lzari_position_cum();
+    EXPECT_EQ(cum[4096], 0u);
+    EXPECT_EQ(cum[4095], 10000u / 4296);
+    EXPECT_EQ(cum[0] - cum[1], 10000u / 201);
+    uint32_t total = 0;
+    for (int i = 1; i <= 4096; ++i)
+        total += 10000u / uint32_t(i + 200);
+    EXPECT_EQ(cum[0], total);
+}
+
+struct ShortStreamCase {
+    const char* name;
+    Bytes stream;
+};
+
+TEST(LzariDecode, NullForAMissingOrZeroSize)
+{
+    const ShortStreamCase cases[] = {
+        {"nothing", {}},
+        {"three bytes of size", {5, 0, 0}},
+        {"size 0", {0, 0, 0, 0}},
+        {"size 0 followed by data", {0, 0, 0, 0, 1, 2, 3, 4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint32_t size = 7;
+        EXPECT_EQ(lzari_decode_memory(c.stream.data(), c.stream.size(), &size), nullptr);
+        EXPECT_EQ(size, 0u);
+        std::FILE* f = file_with(c.stream);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(lzari_decode(f, &size), nullptr);
+        std::fclose(f);
+    }
+}
+
+TEST(LzariDecode, StreamCutShortReadsOnesAndStillFillsTheBuffer)
+{
+    Bytes data = sample(20000, 4);
+    Bytes stream = lzari_encode(data.data(), data.size());
+    stream.resize(stream.size() / 2);
+    std::FILE* f = file_with(stream);
+    ASSERT_TRUE(f);
+    uint32_t size = 0, past_end = 0;
+    Buffer out(lzari_decode(f, &size, &past_end));
+    std::fclose(f);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(size, data.size());
+    EXPECT_GT(past_end, 0u);
+    // The first part, coded before the cut, is right.
+    EXPECT_TRUE(std::equal(data.begin(), data.begin() + 1000, out.get()));
+}
+
+TEST(LzariDecode, CheckedDecodeRefusesACutStreamOrAWrongSize)
+{
+    Bytes data = sample(5000, 5);
+    Bytes stream = lzari_encode(data.data(), data.size());
+    struct Case {
+        const char* name;
+        size_t keep;
+        uint32_t expected;
+        bool ok;
+    } cases[] = {
+        {"whole stream at the end of the file", stream.size(), 5000, true},
+        {"last byte cut", stream.size() - 1, 5000, false},
+        {"half cut", stream.size() / 2, 5000, false},
+        {"size differs from the entry", stream.size(), 4999, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::FILE* f = file_with(Bytes(stream.begin(), stream.begin() + long(c.keep)));
+        ASSERT_TRUE(f);
+        Buffer out(lzari_decode_checked(f, c.expected));
+        std::fclose(f);
+        EXPECT_EQ(out != nullptr, c.ok);
+        if (out) {
+            EXPECT_TRUE(std::equal(data.begin(), data.end(), out.get()));
+        }
+    }
+}
+
+TEST(LzariDecode, GarbageStreamsStayInsideTheirBuffers)
+{
+    // Random coded bits after a plausible size: the decoder must fill exactly
+    // the buffer and end (the sanitizer build checks every access).
+    uint32_t seed = 77;
+    for (int round = 0; round < 200; ++round) {
+        uint32_t n = 1 + next_random(seed) % 9000;
+        Bytes stream(4 + next_random(seed) % 3000);
+        stream[0] = uint8_t(n);
+        stream[1] = uint8_t(n >> 8);
+        stream[2] = stream[3] = 0;
+        for (size_t i = 4; i < stream.size(); ++i)
+            stream[i] = uint8_t(next_random(seed));
+        uint32_t size = 0;
+        Buffer out(lzari_decode_memory(stream.data(), stream.size(), &size));
+        ASSERT_TRUE(out);
+        EXPECT_EQ(size, n);
+    }
+}
+
+TEST(LzariDecode, SameResultAfterAnotherStream)
+{
+    Bytes a = sample(40000, 8), b = sample(3000, 9);
+    Bytes sa = lzari_encode(a.data(), a.size()), sb = lzari_encode(b.data(), b.size());
+    uint32_t size = 0;
+    Buffer first(lzari_decode_memory(sb.data(), sb.size(), &size));
+    Buffer other(lzari_decode_memory(sa.data(), sa.size(), &size));
+    Buffer again(lzari_decode_memory(sb.data(), sb.size(), &size));
+    ASSERT_TRUE(first && other && again);
+    EXPECT_TRUE(std::equal(b.begin(), b.end(), first.get()));
+    EXPECT_TRUE(std::equal(b.begin(), b.end(), again.get()));
+}
+
+}  // namespace
