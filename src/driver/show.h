@@ -21,7 +21,8 @@
 void switch_music();
 
 // Loads a module from the archive into the player (mode: MUSIC_MODE_...).
-// Null when the player refuses it or the file is missing.
+// Null when the player refuses it or the file is missing (the player's
+// error code then says why).
 struct FMUSIC_MODULE* load_music_module(const char* name, unsigned int mode);
 
 // The player failed: the error's text goes to the log and to standard error,

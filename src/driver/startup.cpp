@@ -141,10 +141,9 @@ void run_show(const Options& options)
 FMUSIC_MODULE* load_music_module(const char* name, unsigned int mode)
 {
     uint8_t* data = archive_extract(name);
-    if (!data)
-        return nullptr;
     // The file's real length: a fixed length would read past a shorter file.
-    uint32_t size = archive_file_size(name);
+    // A missing file is handed on as nothing, and the player says what is wrong.
+    uint32_t size = data ? archive_file_size(name) : 0;
     FMUSIC_MODULE* module = FMUSIC_LoadSongEx(data, 0, int(size), mode, nullptr, 0);
     std::free(data);  // the player keeps its own copy
     return module;

@@ -201,6 +201,7 @@ TEST(FatalError, PrintsTheFormattedMessageAndExitsWithOne)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
+            std::fflush(stdout);
             dup2(2, 1);
             fatal_error("Can't load %s (%d)", "x.tga", 7);
         },
@@ -214,6 +215,7 @@ TEST(FatalError, AnOverlongMessageIsCutToTheBuffer)
     std::string message(4000, 'a');
     EXPECT_EXIT(
         {
+            std::fflush(stdout);
             dup2(2, 1);
             fatal_error("%s", message.c_str());
         },
@@ -225,6 +227,7 @@ TEST(FatalError, FormatCharactersInArgumentsStayText)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
+            std::fflush(stdout);
             dup2(2, 1);
             fatal_error("Can't load %s", "%s%n%d.tga");
         },

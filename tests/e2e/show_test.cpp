@@ -305,3 +305,55 @@ TEST_F(Show, HelpAndVersion)
 }
 
 }  // namespace
+
+namespace {
+
+// Renames an entry in the archive's directory, so the show no longer finds it.
+bool hide_archive_entry(const std::string& path, const std::string& name)
+{
+    std::string bytes = read_whole_file(path);
+    const size_t directory = 4425492;
+    if (bytes.size() <= directory)
+        return false;
+    size_t at = bytes.find(name + std::string(1, '\0'), directory);
+    if (at == std::string::npos)
+        return false;
+    bytes[at + name.size() - 1] = '#';
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+TEST_F(Show, MissingModuleTakesTheMusicErrorPath)
+{
+    struct Case {
+        const char* module;
+        std::vector<std::string> args;
+        const char* last_step;  // the last line before the error
+    };
+    const Case cases[] = {
+        {"fandor.xm", {}, "tarvok.dat checked"},
+        {"fandor2.xm", {"--part", "blanket"}, "init_bump3d()"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.module);
+        copy_archive();
+        remove_tree(dir + "/output.log");
+        ASSERT_TRUE(hide_archive_entry(dir + "/tarvok.dat", c.module));
+        std::vector<std::string> args = {"--headless", "--fps", "10", "/log"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ProgramRun r = run(args);
+        EXPECT_EQ(r.exit_code, 1);
+        const std::string text = "An invalid parameter was passed to this function";
+        EXPECT_EQ(r.err, "tarvok: " + text + "\n");
+        std::vector<std::string> lines = log_lines();
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines.back(), text);
+        EXPECT_EQ(lines[lines.size() - 2], c.last_step);
+        EXPECT_EQ(count(lines, kClosingLine), 0);
+    }
+}
+
+}  // namespace
