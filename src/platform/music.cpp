@@ -38,6 +38,8 @@ struct FMUSIC_MODULE {
     openmpt_module* mod = nullptr;
     uint64_t frames_handed = 0;  // frames handed out since PlaySong, the silence after the end included
     bool finished = false;       // the module has no more to play (no looping)
+    int32_t held_pattern = 0;    // the position before the end, held once finished
+    int32_t held_row = 0;
     uint64_t play_start_us = 0;  // on demand: the clock when PlaySong was called
     PositionMark marks[MARK_COUNT];
     int mark_count = 0;
@@ -84,10 +86,24 @@ void unlock()
         SDL_UnlockAudioDevice(device);
 }
 
+// Where the module is; at its end the player goes back to the start, but the
+// music that ended stays at its last row.
+PositionMark current_position(FMUSIC_MODULE* m)
+{
+    if (m->finished)
+        return {m->frames_handed, m->held_pattern, m->held_row};
+    return {m->frames_handed, openmpt_module_get_current_pattern(m->mod), openmpt_module_get_current_row(m->mod)};
+}
+
+void hold_position(FMUSIC_MODULE* m)
+{
+    m->held_pattern = openmpt_module_get_current_pattern(m->mod);
+    m->held_row = openmpt_module_get_current_row(m->mod);
+}
+
 void push_mark(FMUSIC_MODULE* m)
 {
-    m->marks[m->mark_next] = {m->frames_handed, openmpt_module_get_current_pattern(m->mod),
-                              openmpt_module_get_current_row(m->mod)};
+    m->marks[m->mark_next] = current_position(m);
     m->mark_next = (m->mark_next + 1) % MARK_COUNT;
     if (m->mark_count < MARK_COUNT)
         ++m->mark_count;
@@ -99,8 +115,10 @@ void render(FMUSIC_MODULE* m, int16_t* out, int count)
     size_t got = 0;
     if (!m->finished) {
         got = openmpt_module_read_interleaved_stereo(m->mod, mix_rate, size_t(count), out);
-        if (got == 0)
+        if (got < size_t(count))
             m->finished = true;
+        else
+            hold_position(m);
     }
     if (got < size_t(count))
         std::memset(out + got * 2, 0, (size_t(count) - got) * 4);
@@ -150,7 +168,7 @@ PositionMark audible_position(FMUSIC_MODULE* m)
         }
     }
     catch_up(m);
-    return {m->frames_handed, openmpt_module_get_current_pattern(m->mod), openmpt_module_get_current_row(m->mod)};
+    return current_position(m);
 }
 
 bool open_device()
@@ -274,6 +292,9 @@ FMUSIC_MODULE* FMUSIC_LoadSongEx(const void* data, int offset, int length, unsig
     }
     bool no_looping = (mode & MUSIC_MODE_NO_LOOPING) == MUSIC_MODE_NO_LOOPING;
     openmpt_module_set_repeat_count(m->mod, no_looping ? 0 : -1);
+    // End without a fade: the last chunk is the short one, and the position
+    // held from the chunk before it is the song's last row.
+    openmpt_module_ctl_set_text(m->mod, "play.at_end", "stop");
     error_code = ERR_NONE;
     return m;
 }
@@ -293,6 +314,7 @@ int FMUSIC_PlaySong(FMUSIC_MODULE* module)
     lock();
     module->frames_handed = 0;
     module->finished = false;
+    hold_position(module);
     module->mark_count = 0;
     module->mark_next = 0;
     push_mark(module);
@@ -309,6 +331,7 @@ int FMUSIC_StopSong(FMUSIC_MODULE* module)
         error_code = ERR_INVALID_PARAM;
         return 0;
     }
+    catch_up(module);  // what was played until now was heard
     lock();
     if (playing == module)
         playing = nullptr;
@@ -338,6 +361,7 @@ int FMUSIC_SetOrder(FMUSIC_MODULE* module, int order)
     lock();
     openmpt_module_set_position_order_row(module->mod, order, 0);
     module->finished = false;
+    hold_position(module);
     unlock();
     return 1;
 }

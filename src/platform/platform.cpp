@@ -16,7 +16,9 @@ char last_title[256];  // the size of the caption buffer of the window
 
 bool platform_start(const PlatformConfig& config, std::string& error)
 {
-    if (started) {
+    // Headless may be started again, which starts its clock and presses
+    // afresh (tests do that); SDL is started once.
+    if (started && !(config.headless && platform_is_headless())) {
         error = "the platform is already started";
         return false;
     }

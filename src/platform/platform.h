@@ -23,6 +23,7 @@ struct PlatformConfig {
 };
 
 // Starts the chosen backend. On failure returns false with a message in error.
+// The headless backend may be started again: its clock goes back to 0.
 bool platform_start(const PlatformConfig& config, std::string& error);
 // True when a display can be reached (SDL video can start).
 bool platform_has_display();
