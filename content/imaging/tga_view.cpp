@@ -1,0 +1,58 @@
+#include "imaging/tga_view.h"
+
+#include "data/tga.h"
+#include "driver/globals.h"
+#include "imaging/dither.h"
+#include "platform/png_file.h"
+
+bool tga_view_565(const std::vector<uint8_t>& file, View565& view, std::string& error)
+{
+    if (file.size() < 18) {
+        error = "shorter than a TGA header";
+        return false;
+    }
+    if (screen_params.pixel_bits != 16) {
+        error = "the pixel layout is not 16-bit";
+        return false;
+    }
+    const int type = file[2];
+    const int width = file[12] | (file[13] << 8);
+    const int height = file[14] | (file[15] << 8);
+    if (type == 2 || type == 10) {
+        if (width <= 0 || height <= 0) {
+            error = "the header gives no size";
+            return false;
+        }
+        view.width = width;
+        view.height = height;
+        view.pixels.assign(size_t(width) * size_t(height), 0);
+        if (decode_tga_picture(file.data(), file.size(), view.pixels.data(), width, height) != 0) {
+            error = "the picture reader refuses it";
+            return false;
+        }
+        return true;
+    }
+    if (type == 1 || type == 9) {
+        std::vector<uint8_t> indices(256 * 256);
+        uint32_t palette[256];
+        if (decode_tga_map(file.data(), file.size(), indices.data(), palette) != 0) {
+            error = "the texture map reader refuses it (maps are 256x256 with 256 colours)";
+            return false;
+        }
+        convert_pal(palette);
+        view.width = 256;
+        view.height = 256;
+        view.pixels.resize(indices.size());
+        for (size_t i = 0; i < indices.size(); ++i)
+            view.pixels[i] = uint16_t(palette[indices[i]] & 0xFFFF);
+        return true;
+    }
+    error = "TGA image type " + std::to_string(type) + " is not read by the program";
+    return false;
+}
+
+bool write_view_png(const char* path, const View565& view)
+{
+    const std::vector<uint8_t> rgb = rgb565_to_rgb8(view.pixels);
+    return write_png_rgb(path, rgb.data(), view.width, view.height);
+}
