@@ -1,0 +1,156 @@
+// The SDL backend on SDL's "offscreen" video driver and "dummy" audio
+// device, so it runs without a display or a sound card. Each test runs in a
+// child process (the SDL backend starts once per process).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "driver/globals.h"
+#include "formats/xm.h"
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/music.h"
+#include "platform/platform.h"
+#include "platform/video.h"
+
+namespace {
+
+// Exits the child with 1 and a message when a check fails.
+void require(bool ok, const char* what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "failed: %s\n", what);
+        std::_Exit(1);
+    }
+}
+
+void start_sdl(bool nosound)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    PlatformConfig config;
+    config.nosound = nosound;
+    std::string error;
+    require(platform_start(config, error), error.c_str());
+    require(!platform_is_headless(), "the SDL backend is in use");
+}
+
+void window_presents_pictures()
+{
+    start_sdl(true);
+    windowed = true;
+    require(video_open(640, 480, "Tarvok win32") == 1, "video_open");
+    require(video_open(640, 480, "again") == 0, "a second video_open fails");
+    std::vector<uint32_t> picture(640 * 480);
+    for (int frame = 0; frame < 5; ++frame) {
+        for (size_t i = 0; i < picture.size(); ++i)
+            picture[i] = uint32_t(i * 2654435761u + unsigned(frame)) & 0xF8FCF8;
+        require(video_present(picture.data()) == 1, "video_present");
+    }
+    video_set_title("Tarvok win32 ::  50 fps  ::  Song pos: 70010 ");
+    require(!quit_requested, "no quit without Escape or close");
+    video_close();
+    require(video_present(picture.data()) == 0, "present after close fails");
+    std::_Exit(0);
+}
+
+void full_screen_opens_too()
+{
+    start_sdl(true);
+    windowed = false;
+    require(video_open(640, 480, "Tarvok win32") == 1, "video_open in full screen");
+    std::vector<uint32_t> picture(640 * 480, 0x00FF0000);
+    require(video_present(picture.data()) == 1, "video_present");
+    std::_Exit(0);
+}
+
+void log_window_goes_with_the_file()
+{
+    start_sdl(true);
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("tarvok_sdl_log_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    fs::current_path(dir);
+    log_open("output.log");
+    for (int i = 0; i < 40; ++i)  // more lines than the window shows
+        log_message(i % 3, "line %d \x82\xC4\xC4", i);
+    windowed = true;
+    require(video_open(640, 480, "Tarvok win32") == 1, "video_open with the log window open");
+    std::vector<uint32_t> picture(640 * 480, 0);
+    require(video_present(picture.data()) == 1, "video_present");
+    log_message(0, "after the main window");
+    log_close();
+    std::FILE* f = std::fopen("output.log", "r");
+    require(f != nullptr, "output.log exists");
+    int lines = 0;
+    char text[300];
+    bool window_failed = false;
+    while (std::fgets(text, sizeof text, f)) {
+        ++lines;
+        window_failed = window_failed || std::strstr(text, "Can't create Window Log");
+    }
+    std::fclose(f);
+    fs::current_path("/");
+    fs::remove_all(dir);
+    require(!window_failed, "the log window was made");
+    require(lines == 41, "every line reached the file");
+    std::_Exit(0);
+}
+
+void nosound_music_clock_runs()
+{
+    start_sdl(true);
+    XmModule m;
+    m.channels = 2;
+    XmSample s;
+    s.name = "square";
+    for (int i = 0; i < 64; ++i)
+        s.data.push_back(int16_t(i < 32 ? 9000 : -9000));
+    m.instruments.push_back(xm_single_sample_instrument("square", s));
+    m.patterns.push_back(m.make_pattern(64));
+    m.orders = {0};
+    std::vector<uint8_t> file = xm_write(m);
+    for (int round = 0; round < 2; ++round) {  // the driver closes and starts the sound between modules
+        require(FSOUND_Init(44100, 32, 0) != 0, "FSOUND_Init on the dummy device");
+        FMUSIC_MODULE* module = FMUSIC_LoadSongEx(file.data(), 0, int(file.size()), MUSIC_MODE_LOOPING, nullptr, 0);
+        require(module != nullptr, "load");
+        require(FMUSIC_PlaySong(module) == 1, "play");
+        // 120 ms per row: well past row 2 after 600 ms, whatever the machine's load.
+        uint32_t start = tick_ms();
+        while (tick_ms() - start < 600)
+            sleep_ms(10);
+        require(FMUSIC_GetRow(module) >= 2, "the music clock advances on the dummy device");
+        require(FMUSIC_GetPattern(module) == 0, "pattern 0");
+        require(FMUSIC_StopSong(module) == 1 && FMUSIC_FreeSong(module) == 1, "stop and free");
+        FSOUND_Close();
+    }
+    std::_Exit(0);
+}
+
+TEST(SdlBackend, WindowPresentsPictures)
+{
+    EXPECT_EXIT(window_presents_pictures(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(SdlBackend, FullScreenOpensToo)
+{
+    EXPECT_EXIT(full_screen_opens_too(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(SdlBackend, LogWindowGoesWithTheFile)
+{
+    EXPECT_EXIT(log_window_goes_with_the_file(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(SdlBackend, NosoundMusicClockRuns)
+{
+    EXPECT_EXIT(nosound_music_clock_runs(), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
