@@ -288,3 +288,51 @@ TEST(XmWrite, SampleVolumeAndPanningReachThePlayer)
     EXPECT_GT(right_sum, 0);
     EXPECT_LT(left_sum, right_sum * 0.05);
 }
+
+TEST(XmWrite, FadeOutAfterKeyOff)
+{
+    XmSample s = sine_sample(640, 32);
+    s.loop = XmLoop::Forward;
+    s.loop_length = 640;
+    const double row = xm_row_seconds(6, 125);
+    for (uint16_t fadeout : {uint16_t(0), uint16_t(0x0800)}) {
+        SCOPED_TRACE(fadeout);
+        XmModule m = one_pattern_module(32, s);
+        XmEnvelope& env = m.instruments[0].volume_envelope;
+        env.points = {{0, 64}, {10, 64}};
+        env.enabled = env.sustain = true;
+        env.sustain_point = 0;
+        m.instruments[0].fadeout = fadeout;
+        m.patterns[0].at(0, 0, 2) = {xm_note(4, 0), 1, 0, 0, 0};
+        m.patterns[0].at(4, 0, 2) = {XM_KEY_OFF, 0, 0, 0, 0};
+        const std::vector<float> audio = render(m);
+        // The fade takes 65536 / fadeout ticks: 32 ticks, 0.64 s, at 0x800.
+        const double late = energy(audio, RATE, 4 * row + 1.0, 3.0);
+        if (fadeout == 0) {
+            EXPECT_GT(late, 1e-3);
+        } else {
+            EXPECT_LT(late, 1e-9);
+        }
+    }
+}
+
+TEST(XmWrite, AutoVibratoBendsThePitch)
+{
+    // Zero crossings in 40 ms windows vary when the pitch wobbles.
+    auto spread = [](uint8_t depth) {
+        XmModule m = one_pattern_module(32, sine_sample(80000, 8));
+        m.instruments[0].vibrato_depth = depth;
+        m.instruments[0].vibrato_rate = 20;
+        m.patterns[0].at(0, 0, 2) = {xm_note(6, 0), 1, 0, 0, 0};  // about 4.2 kHz
+        const std::vector<float> audio = render(m);
+        int lo = 1 << 30, hi = 0;
+        for (double t = 0.2; t < 2.0; t += 0.04) {
+            const int n = zero_crossings(audio, t, t + 0.04);
+            lo = std::min(lo, n);
+            hi = std::max(hi, n);
+        }
+        return hi - lo;
+    };
+    EXPECT_LE(spread(0), 2);
+    EXPECT_GE(spread(15), 6);
+}
