@@ -1,10 +1,15 @@
 // The six row converters from 0x00RRGGBB pictures to the display's pixel
-// format, each fast version beside its plain twin. The fast versions store
-// through memcpy, so destinations need no alignment; they assume a
-// little-endian machine, as the byte layouts of the formats do.
+// format, each fast version beside its plain twin. The fast versions do four
+// pixels per step (SSE2 where the machine has it, 64-bit words for the
+// 24-bit packing) and finish the remainder one pixel at a time; they store
+// unaligned, and assume a little-endian machine, as the formats' byte
+// layouts do.
 #include "platform/video.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -20,16 +25,32 @@ inline uint16_t pack_bgr565(uint32_t p)
     return uint16_t(((p & 0xFF) >> 3) << 11 | (((p >> 8) & 0xFF) >> 2) << 5 | (((p >> 16) & 0xFF) >> 3));
 }
 
-// Four pixels whose low three bytes are to be stored in order become three words.
-inline void store_four_as_24(uint8_t* d, uint32_t p0, uint32_t p1, uint32_t p2, uint32_t p3)
+// Four pixels, two to a 64-bit word (q01 = p0 | p1 << 32, q23 likewise),
+// whose low three bytes are stored in order: 12 bytes.
+inline void store_four_as_24(uint8_t* d, uint64_t q01, uint64_t q23)
 {
-    uint32_t w[3] = {
-        (p0 & 0xFFFFFF) | (p1 << 24),
-        ((p1 >> 8) & 0xFFFF) | (p2 << 16),
-        ((p2 >> 16) & 0xFF) | (p3 << 8),
-    };
-    std::memcpy(d, w, 12);
+    uint64_t low = (q01 & 0xFFFFFF) | ((q01 >> 8) & 0xFFFFFF000000) | (q23 << 48);
+    uint32_t high = uint32_t(((q23 >> 16) & 0xFF) | ((q23 >> 24) & 0xFFFFFF00));
+    std::memcpy(d, &low, 8);
+    std::memcpy(d + 8, &high, 4);
 }
+
+#if defined(__SSE2__)
+inline __m128i swap_red_blue4(__m128i p)
+{
+    const __m128i low = _mm_set1_epi32(0xFF), middle = _mm_set1_epi32(0xFF00);
+    return _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_and_si128(p, low), 16), _mm_and_si128(p, middle)),
+                        _mm_and_si128(_mm_srli_epi32(p, 16), low));
+}
+
+// Four 16-bit values held in 32-bit lanes, stored as 8 bytes. The values are
+// sign-extended first so that the signed pack keeps their bits.
+inline void store_four_as_16(uint8_t* d, __m128i v)
+{
+    v = _mm_srai_epi32(_mm_slli_epi32(v, 16), 16);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_packs_epi32(v, v));
+}
+#endif
 
 }  // namespace
 
@@ -48,11 +69,12 @@ void convert_row_xbgr8888(const uint32_t* source, void* destination, int count)
 {
     auto* d = static_cast<uint8_t*>(destination);
     int i = 0;
+#if defined(__SSE2__)
     for (; i + 4 <= count; i += 4) {
-        uint32_t w[4] = {swap_red_blue(source[i]), swap_red_blue(source[i + 1]), swap_red_blue(source[i + 2]),
-                         swap_red_blue(source[i + 3])};
-        std::memcpy(d + size_t(i) * 4, w, 16);
+        __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + size_t(i) * 4), swap_red_blue4(p));
     }
+#endif
     for (; i < count; ++i) {
         uint32_t w = swap_red_blue(source[i]);
         std::memcpy(d + size_t(i) * 4, &w, 4);
@@ -63,8 +85,11 @@ void convert_row_bgr24(const uint32_t* source, void* destination, int count)
 {
     auto* d = static_cast<uint8_t*>(destination);
     int i = 0;
-    for (; i + 4 <= count; i += 4, d += 12)
-        store_four_as_24(d, source[i], source[i + 1], source[i + 2], source[i + 3]);
+    for (; i + 4 <= count; i += 4, d += 12) {
+        uint64_t q[2];
+        std::memcpy(q, source + i, 16);
+        store_four_as_24(d, q[0], q[1]);
+    }
     for (; i < count; ++i, d += 3) {
         d[0] = uint8_t(source[i]);
         d[1] = uint8_t(source[i] >> 8);
@@ -76,9 +101,18 @@ void convert_row_rgb24(const uint32_t* source, void* destination, int count)
 {
     auto* d = static_cast<uint8_t*>(destination);
     int i = 0;
-    for (; i + 4 <= count; i += 4, d += 12)
-        store_four_as_24(d, swap_red_blue(source[i]), swap_red_blue(source[i + 1]), swap_red_blue(source[i + 2]),
-                         swap_red_blue(source[i + 3]));
+    for (; i + 4 <= count; i += 4, d += 12) {
+        uint64_t q[2];
+#if defined(__SSE2__)
+        __m128i p = swap_red_blue4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(q), p);
+#else
+        uint32_t w[4] = {swap_red_blue(source[i]), swap_red_blue(source[i + 1]), swap_red_blue(source[i + 2]),
+                         swap_red_blue(source[i + 3])};
+        std::memcpy(q, w, 16);
+#endif
+        store_four_as_24(d, q[0], q[1]);
+    }
     for (; i < count; ++i, d += 3) {
         d[0] = uint8_t(source[i] >> 16);
         d[1] = uint8_t(source[i] >> 8);
@@ -90,11 +124,16 @@ void convert_row_rgb565(const uint32_t* source, void* destination, int count)
 {
     auto* d = static_cast<uint8_t*>(destination);
     int i = 0;
-    for (; i + 4 <= count; i += 4) {  // four pixels in one 64-bit store
-        uint64_t w = uint64_t(pack_rgb565(source[i])) | uint64_t(pack_rgb565(source[i + 1])) << 16 |
-                     uint64_t(pack_rgb565(source[i + 2])) << 32 | uint64_t(pack_rgb565(source[i + 3])) << 48;
-        std::memcpy(d + size_t(i) * 2, &w, 8);
+#if defined(__SSE2__)
+    const __m128i red = _mm_set1_epi32(0xF800), green = _mm_set1_epi32(0x07E0), blue = _mm_set1_epi32(0x001F);
+    for (; i + 4 <= count; i += 4) {
+        __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+        __m128i v = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_epi32(p, 8), red),
+                                              _mm_and_si128(_mm_srli_epi32(p, 5), green)),
+                                 _mm_and_si128(_mm_srli_epi32(p, 3), blue));
+        store_four_as_16(d + size_t(i) * 2, v);
     }
+#endif
     for (; i < count; ++i) {
         uint16_t w = pack_rgb565(source[i]);
         std::memcpy(d + size_t(i) * 2, &w, 2);
@@ -105,11 +144,16 @@ void convert_row_bgr565(const uint32_t* source, void* destination, int count)
 {
     auto* d = static_cast<uint8_t*>(destination);
     int i = 0;
+#if defined(__SSE2__)
+    const __m128i high = _mm_set1_epi32(0xF800), green = _mm_set1_epi32(0x07E0), low = _mm_set1_epi32(0x001F);
     for (; i + 4 <= count; i += 4) {
-        uint64_t w = uint64_t(pack_bgr565(source[i])) | uint64_t(pack_bgr565(source[i + 1])) << 16 |
-                     uint64_t(pack_bgr565(source[i + 2])) << 32 | uint64_t(pack_bgr565(source[i + 3])) << 48;
-        std::memcpy(d + size_t(i) * 2, &w, 8);
+        __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+        __m128i v = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_slli_epi32(p, 8), high),
+                                              _mm_and_si128(_mm_srli_epi32(p, 5), green)),
+                                 _mm_and_si128(_mm_srli_epi32(p, 19), low));
+        store_four_as_16(d + size_t(i) * 2, v);
     }
+#endif
     for (; i < count; ++i) {
         uint16_t w = pack_bgr565(source[i]);
         std::memcpy(d + size_t(i) * 2, &w, 2);
