@@ -1,0 +1,37 @@
+// What the archive tool's commands share: whole files in and out, and the
+// archive's directory read with every field checked against the file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The whole file; false if it cannot be read.
+bool tk_read_file(const std::string& path, std::vector<uint8_t>& bytes);
+// Writes a temporary file beside path, then renames it over path.
+bool tk_write_file_atomically(const std::string& path, const std::vector<uint8_t>& bytes);
+
+struct TkEntry {
+    std::string name;      // as stored (not case-folded)
+    uint32_t size = 0;
+    uint32_t compressed = 0;
+    uint32_t offset = 0;
+    uint32_t extent = 0;   // bytes up to the next entry's offset (file order) or the directory
+    bool name_terminated = true;  // a zero byte within the 24-byte field
+};
+
+struct TkArchive {
+    std::vector<uint8_t> bytes;     // the whole archive file
+    std::vector<TkEntry> entries;   // directory order
+};
+
+// Reads and checks the header and directory: false with the reason when the
+// file is missing, too short, has another signature or a directory beyond
+// its end. Entries are not checked here (see tkpack verify).
+bool tk_load_archive(const std::string& path, TkArchive& archive, std::string& error);
+
+// Lower case A-Z only, as the program folds names.
+std::string tk_fold_name(const std::string& name);
+
+// True when the word is --help or -h.
+bool tk_wants_help(int argc, char** argv);
