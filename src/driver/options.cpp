@@ -227,6 +227,8 @@ std::string usage_text()
         left.resize(28, ' ');
         text += left + sw.help + "\n";
     }
+    text += "\nKEY for --press: esc, f1, one of the letters k l z x y w a s d r f, space, up, down,\n"
+            "left, right, pageup, pagedown, kp_plus, kp_minus.\n";
     text += "\nKeys: Escape ends the show, F1 saves a screenshot (tarvok00.tga ...).\n"
             "The show reads tarvok.dat from the current folder.\n";
     return text;
