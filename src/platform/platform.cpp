@@ -16,9 +16,9 @@ char last_title[256];  // the size of the caption buffer of the window
 
 bool platform_start(const PlatformConfig& config, std::string& error)
 {
-    // Headless may be started again, which starts its clock and presses
-    // afresh (tests do that); SDL is started once.
-    if (started && !(config.headless && platform_is_headless())) {
+    // After headless (which holds nothing) a backend may be started again,
+    // with a fresh clock and presses (tests do that); SDL is started once.
+    if (started && !platform_is_headless()) {
         error = "the platform is already started";
         return false;
     }

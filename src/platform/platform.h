@@ -23,7 +23,8 @@ struct PlatformConfig {
 };
 
 // Starts the chosen backend. On failure returns false with a message in error.
-// The headless backend may be started again: its clock goes back to 0.
+// After the headless backend, a backend may be started again (the headless
+// clock then starts again from 0); the SDL backend is started once.
 bool platform_start(const PlatformConfig& config, std::string& error);
 // True when a display can be reached (SDL video can start).
 bool platform_has_display();

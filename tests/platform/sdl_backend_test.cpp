@@ -37,7 +37,8 @@ void start_sdl(bool nosound)
     PlatformConfig config;
     config.nosound = nosound;
     std::string error;
-    require(platform_start(config, error), error.c_str());
+    bool started = platform_start(config, error);
+    require(started, error.c_str());
     require(!platform_is_headless(), "the SDL backend is in use");
 }
 
