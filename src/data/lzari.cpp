@@ -3,6 +3,10 @@
 #include <array>
 #include <cstdlib>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Byte sources for the bit reader. Past the end both give 0xFF (the value of
@@ -36,6 +40,21 @@ struct MemorySource {
         return 0xFF;
     }
 };
+
+// The binary search of both models over their falling totals: the first k
+// in 1..last with cum[k] <= x, or last. Written with selects instead of
+// branches; on data that compresses badly the branches would be guesses.
+inline int search_cum(const uint32_t* cum, int last, uint32_t x)
+{
+    int i = 1, j = last;
+    while (i < j) {
+        int k = (i + j) / 2;
+        bool above = cum[k] > x;
+        i = above ? k + 1 : i;
+        j = above ? j : k;
+    }
+    return i;
+}
 
 // Everything one decode needs; lives on the caller's stack so that no state
 // carries over from one stream to the next.
@@ -89,15 +108,7 @@ struct Decoder {
         // Unsigned arithmetic throughout: a corrupt stream gives a wrong x,
         // never an index outside the tables (the search below stays in 1..314).
         uint32_t x = ((value - low + 1) * cum[0] - 1) / range;
-        int i = 1, j = kLzariCharCodes;
-        while (i < j) {
-            int k = (i + j) / 2;
-            if (cum[k] > x)
-                i = k + 1;
-            else
-                j = k;
-        }
-        int sym = i;
+        int sym = search_cum(cum, kLzariCharCodes, x);
         high = low + range * cum[sym - 1] / cum[0];
         low = low + range * cum[sym] / cum[0];
         renormalise();
@@ -111,15 +122,7 @@ struct Decoder {
         const uint32_t* cum = lzari_position_cum();
         uint32_t range = high - low;
         uint32_t x = ((value - low + 1) * cum[0] - 1) / range;
-        int i = 1, j = kLzariRingSize;
-        while (i < j) {
-            int k = (i + j) / 2;
-            if (cum[k] > x)
-                i = k + 1;
-            else
-                j = k;
-        }
-        uint32_t position = uint32_t(i - 1);  // 0..4095
+        uint32_t position = uint32_t(search_cum(cum, kLzariRingSize, x) - 1);  // 0..4095
         high = low + range * cum[position] / cum[0];
         low = low + range * cum[position + 1] / cum[0];
         renormalise();
@@ -268,9 +271,21 @@ void lzari_update_model(LzariCharModel& model, int sym)
         }
         cum[0] = c;
     }
+    // i = the first symbol with sym's frequency. Frequencies fall from symbol
+    // 1 on, so a binary search finds what stepping back while
+    // freq[i] == freq[i - 1] would find, without walking long runs of equals.
     int i = sym;
-    while (freq[i] == freq[i - 1])
-        --i;
+    if (freq[sym - 1] == freq[sym]) {
+        int lo = 1, hi = sym;  // freq[hi] == freq[sym]; find the lowest such index
+        while (lo < hi) {
+            int mid = (lo + hi) / 2;
+            if (freq[mid] == freq[sym])
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        i = lo;
+    }
     if (i < sym) {
         int ch_i = model.symbol_char[i];
         int ch_sym = model.symbol_char[sym];
@@ -280,7 +295,17 @@ void lzari_update_model(LzariCharModel& model, int sym)
         model.char_symbol[ch_sym] = uint16_t(i);
     }
     freq[i] += 1;
-    for (int k = i - 1; k >= 0; --k)
+    // Symbols 0..i-1 lie above i: their totals grow by one. This is most of
+    // the decoder's time on data that does not compress, hence four at a time.
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128i one = _mm_set1_epi32(1);
+    for (; k + 4 <= i; k += 4) {
+        __m128i* p = reinterpret_cast<__m128i*>(cum + k);
+        _mm_storeu_si128(p, _mm_add_epi32(_mm_loadu_si128(p), one));
+    }
+#endif
+    for (; k < i; ++k)
         cum[k] += 1;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -92,6 +93,62 @@ TEST(LzariModel, FirstHalvingComesWithThe32454thCode)
         }
     }
     EXPECT_EQ(sum, m.symbol_cum[0]);
+}
+
+// The model update step by step: halve at the limit, step back over equal
+// frequencies, swap, count. The program's version searches and adds faster.
+void plain_update(LzariCharModel& m, int sym)
+{
+    if (m.symbol_cum[0] >= kLzariMaxCum) {
+        uint32_t c = 0;
+        for (int i = 314; i >= 1; --i) {
+            m.symbol_cum[i] = c;
+            m.symbol_freq[i] = (m.symbol_freq[i] + 1) / 2;
+            c += m.symbol_freq[i];
+        }
+        m.symbol_cum[0] = c;
+    }
+    int i = sym;
+    while (m.symbol_freq[i] == m.symbol_freq[i - 1])
+        --i;
+    if (i < sym) {
+        int ci = m.symbol_char[i], cs = m.symbol_char[sym];
+        m.symbol_char[i] = uint16_t(cs);
+        m.symbol_char[sym] = uint16_t(ci);
+        m.char_symbol[ci] = uint16_t(sym);
+        m.char_symbol[cs] = uint16_t(i);
+    }
+    m.symbol_freq[i] += 1;
+    for (int k = i - 1; k >= 0; --k)
+        m.symbol_cum[k] += 1;
+}
+
+bool same_model(const LzariCharModel& a, const LzariCharModel& b)
+{
+    return std::memcmp(a.symbol_freq, b.symbol_freq, sizeof a.symbol_freq) == 0 &&
+           std::memcmp(a.symbol_cum, b.symbol_cum, sizeof a.symbol_cum) == 0 &&
+           std::memcmp(a.symbol_char, b.symbol_char, sizeof a.symbol_char) == 0 &&
+           std::memcmp(a.char_symbol, b.char_symbol, sizeof a.char_symbol) == 0;
+}
+
+TEST(LzariModel, UpdateMatchesTheStepByStepForm)
+{
+    LzariCharModel fast, plain;
+    lzari_start_model(fast);
+    lzari_start_model(plain);
+    uint32_t seed = 3;
+    for (int n = 0; n < 120000; ++n) {
+        // Skewed and changing: a few characters common, the rest rare.
+        uint32_t r = next_random(seed);
+        int ch = (r % 4 != 0) ? int((r >> 4) % 8 + (n / 30000) * 40) : int((r >> 4) % 314);
+        int sym = fast.char_symbol[ch];
+        ASSERT_EQ(sym, plain.char_symbol[ch]);
+        lzari_update_model(fast, sym);
+        plain_update(plain, sym);
+        if (n % 997 == 0 || n > 119000) {
+            ASSERT_TRUE(same_model(fast, plain)) << "after " << n + 1 << " codes";
+        }
+    }
 }
 
 TEST(LzariModel, PositionModelIsTheFixedTable)

@@ -1,0 +1,72 @@
+// The 50% RGB565 blend over a whole 640x480 picture: the fast kernel, its
+// plain per-pixel twin, and a plain copy of the same bytes for scale.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "data/tga.h"
+
+namespace {
+
+constexpr uint32_t kPictureBytes = 640 * 480 * 2;
+
+struct Pictures {
+    std::vector<uint16_t> a, b, d;
+    Pictures() : a(kPictureBytes / 2), b(kPictureBytes / 2), d(kPictureBytes / 2)
+    {
+        uint32_t s = 1;
+        for (size_t i = 0; i < a.size(); ++i) {
+            s = s * 1664525u + 1013904223u;
+            a[i] = uint16_t(s >> 8);
+            b[i] = uint16_t(s >> 16);
+        }
+    }
+};
+
+void BM_BlendFast(benchmark::State& state)
+{
+    Pictures p;
+    for (auto _ : state) {
+        blend_average_565(p.d.data(), p.a.data(), p.b.data(), kPictureBytes);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kPictureBytes);
+}
+
+void BM_BlendPlain(benchmark::State& state)
+{
+    Pictures p;
+    for (auto _ : state) {
+        blend_average_565_plain(p.d.data(), p.a.data(), p.b.data(), kPictureBytes);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kPictureBytes);
+}
+
+void BM_BlendInPlace(benchmark::State& state)
+{
+    Pictures p;
+    for (auto _ : state) {
+        blend_average_565(p.a.data(), p.a.data(), p.b.data(), kPictureBytes);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kPictureBytes);
+}
+
+void BM_PictureMemcpy(benchmark::State& state)
+{
+    Pictures p;
+    for (auto _ : state) {
+        std::memcpy(p.d.data(), p.a.data(), kPictureBytes);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kPictureBytes);
+}
+
+}  // namespace
+
+BENCHMARK(BM_BlendFast);
+BENCHMARK(BM_BlendPlain);
+BENCHMARK(BM_BlendInPlace);
+BENCHMARK(BM_PictureMemcpy);
