@@ -1,0 +1,62 @@
+// Arrangement helpers: progressions, rolls, risers and ramps.
+#include "music/arrange.h"
+
+#include <algorithm>
+
+void chords(Score& s, int row, int rows, const Progression& p, int rows_per_chord, int first_ch, int voices,
+            int instrument, int low, int vol)
+{
+    for (int r = 0, k = 0; r < rows; r += rows_per_chord, ++k)
+        pad(s, row + r, first_ch, voices, instrument, chord(p[size_t(k) % p.size()]), low, vol);
+}
+
+void bass_progression(Score& s, int row, int rows, const Progression& p, int rows_per_chord, int ch, int instrument,
+                      const char* pattern, int octave, int vol)
+{
+    for (int r = 0, k = 0; r < rows; r += rows_per_chord, ++k)
+        bassline(s, row + r, std::min(rows_per_chord, rows - r), ch, instrument, chord(p[size_t(k) % p.size()]),
+                 pattern, octave, vol);
+}
+
+void arp_progression(Score& s, int row, int rows, const Progression& p, int rows_per_chord, int ch, int instrument,
+                     const char* pattern, int step, int low, int vol)
+{
+    for (int r = 0, k = 0; r < rows; r += rows_per_chord, ++k)
+        arpeggio(s, row + r, std::min(rows_per_chord, rows - r), ch, instrument, chord(p[size_t(k) % p.size()]),
+                 pattern, step, low, vol);
+}
+
+void roll(Score& s, int row, int rows, int ch, int instrument, int step, int v0, int v1, int note)
+{
+    for (int r = 0; r < rows; r += step)
+        s.note(row + r, ch, note, instrument, v0 + (v1 - v0) * r / std::max(rows - 1, 1));
+}
+
+void riser(Score& s, int row, int rows, int ch, int instrument, int note, int v0, int v1, int slide)
+{
+    s.note(row, ch, note, instrument, v0);
+    for (int r = 1; r < rows; ++r) {
+        s.effect(row + r, ch, '1', slide);
+        s.volume(row + r, ch, v0 + (v1 - v0) * r / std::max(rows - 1, 1));
+    }
+}
+
+void ramp(Score& s, int row, int rows, int ch, int v0, int v1)
+{
+    for (int r = 0; r < rows; ++r) {
+        XmCell* c = s.cell(row + r, ch);
+        if (c && c->volume == 0 && c->note != XM_KEY_OFF)
+            c->volume = xm_volume(v0 + (v1 - v0) * r / std::max(rows - 1, 1));
+    }
+}
+
+void repeat_rows(Score& s, int ch, int from, int rows, int times)
+{
+    for (int t = 1; t <= times; ++t)
+        for (int r = 0; r < rows; ++r) {
+            const XmCell* src = s.cell(from + r, ch);
+            XmCell* dst = s.cell(from + t * rows + r, ch);
+            if (src && dst)
+                *dst = *src;
+        }
+}

@@ -1,0 +1,29 @@
+// Arrangement helpers on top of the score: progressions spread over bars,
+// drum grooves, rolls, risers and volume ramps.
+#pragma once
+
+#include <vector>
+
+#include "music/score.h"
+
+inline constexpr int BAR = 16;  // rows in a 4/4 bar of 16th notes
+
+using Progression = std::vector<const char*>;
+
+// Each chord of the progression held for rows_per_chord rows, from `row`, for
+// `rows` rows in all (the progression repeats).
+void chords(Score& s, int row, int rows, const Progression& p, int rows_per_chord, int first_ch, int voices,
+            int instrument, int low, int volume);
+void bass_progression(Score& s, int row, int rows, const Progression& p, int rows_per_chord, int ch, int instrument,
+                      const char* pattern, int octave, int volume);
+void arp_progression(Score& s, int row, int rows, const Progression& p, int rows_per_chord, int ch, int instrument,
+                     const char* pattern, int step, int low, int volume);
+
+// A drum roll: a hit every `step` rows with the volume going from v0 to v1.
+void roll(Score& s, int row, int rows, int ch, int instrument, int step, int v0, int v1, int note = 49);
+// A noise sweep: one note, then portamento up every row and a volume ramp.
+void riser(Score& s, int row, int rows, int ch, int instrument, int note, int v0, int v1, int slide);
+// Volume column ramp on a channel over rows without volume of their own.
+void ramp(Score& s, int row, int rows, int ch, int v0, int v1);
+// A copy of a channel's cells into the same channel `rows` later, `times` times.
+void repeat_rows(Score& s, int ch, int from, int rows, int times);
