@@ -32,7 +32,7 @@ TEST(Cp437Font, AccentSitsAboveTheLetter)
     // 'e' and e acute (0x82) share their lower rows; the accent adds ink above.
     int top_e = 16, top_acute = 16;
     for (int row = 15; row >= 0; --row) {
-        if (cp437_font['e'][row])
+        if (cp437_font[int('e')][row])
             top_e = row;
         if (cp437_font[0x82][row])
             top_acute = row;
