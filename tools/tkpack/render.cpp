@@ -58,7 +58,7 @@ int tkpack_render(int argc, char** argv)
     const AudioLevels levels = level_meter_result(meter);
     std::printf("%s: %.3f s, %.2f LUFS integrated, peak %.2f dBFS", out, levels.duration_s, levels.integrated_lufs,
                 levels.peak_dbfs);
-    if (levels.longest_silence_s > 0)
+    if (levels.longest_silence_s >= 0.01)
         std::printf(", longest digital silence %.3f s at %.3f s", levels.longest_silence_s,
                     levels.longest_silence_start_s);
     std::printf("\n");
