@@ -350,3 +350,42 @@ TEST_F(Archive, HiddenMode2WritesLooseCopiesOfPlainNamesOnly)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Archive, RandomDirectoriesNeverReadOutsideTheFile)
+{
+    Bytes good = build();
+    uint32_t seed = 4;
+    auto rnd = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 60; ++round) {
+        Bytes a = good;
+        for (int e = 0; e < 4; ++e) {
+            size_t at = entry_at(e);
+            if (rnd() % 2)
+                put_u32(a, at + 24, rnd() % 2 ? rnd() % 20000 : rnd() << 8);  // size
+            if (rnd() % 2)
+                put_u32(a, at + 28, rnd() % 2);  // stored or compressed
+            if (rnd() % 2)
+                put_u32(a, at + 32, rnd() % 2 ? rnd() % uint32_t(a.size() + 100) : rnd() << 8);  // offset
+        }
+        ASSERT_TRUE(write_file("test.dat", a));
+        ASSERT_EQ(archive_open("test.dat"), ARCHIVE_OK);
+        for (const ArchiveFile& f : files) {
+            uint8_t* data = archive_extract(f.name.c_str());
+            uint32_t size = archive_file_size(f.name.c_str());
+            if (data && size > 0) {
+                // Whatever came out is the entry's size long.
+                volatile uint8_t last = data[size - 1];
+                (void)last;
+            }
+            std::free(data);
+        }
+        archive_close();
+    }
+}
+
+}  // namespace

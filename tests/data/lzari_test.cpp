@@ -36,7 +36,7 @@ Bytes sample(size_t n, uint32_t seed)
 std::FILE* file_with(const Bytes& bytes)
 {
     std::FILE* f = std::tmpfile();
-    if (f) {
+    if (f && !bytes.empty()) {
         std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::rewind(f);
     }

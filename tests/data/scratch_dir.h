@@ -46,7 +46,7 @@ inline bool write_file(const std::string& name, const std::vector<uint8_t>& byte
     std::FILE* f = std::fopen(name.c_str(), "wb");
     if (!f)
         return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return std::fclose(f) == 0 && ok;
 }
 

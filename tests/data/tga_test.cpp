@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -460,6 +461,56 @@ TEST(Blend, FastAndPlainAgreeOnRandomPictures)
             }
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Tga, DamagedFilesFailOrDecodeWithinTheirBuffers)
+{
+    // Written files with random header bytes, packet bytes and lengths: each
+    // decode either fails or fills the asked picture; the sanitizer build
+    // checks that no byte outside the file or the picture is touched.
+    uint32_t seed = 99;
+    auto rnd = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    Bytes rgb(16 * 8 * 3);
+    for (auto& v : rgb)
+        v = uint8_t(rnd() % 3 * 60);
+    Bytes indices(65536);
+    for (auto& v : indices)
+        v = uint8_t(rnd() % 4);
+    Bytes palette(256 * 3, 5);
+    std::vector<Bytes> files;
+    for (int depth : {16, 24, 32})
+        for (bool rle : {false, true})
+            files.push_back(tga_write_truecolor(rgb.data(), 16, 8, depth, rle));
+    for (bool rle : {false, true})
+        files.push_back(tga_write_mapped(indices.data(), 256, 256, palette.data(), 256, 32, rle));
+
+    std::vector<uint32_t> picture(16 * 8);
+    std::vector<uint8_t> pixels(65536);
+    uint32_t pal[256];
+    int decoded = 0;
+    for (int round = 0; round < 3000; ++round) {
+        Bytes f = files[rnd() % files.size()];
+        int damage = int(rnd() % 4);
+        for (int d = 0; d <= damage; ++d) {
+            size_t at = rnd() % 2 ? rnd() % 18 : rnd() % f.size();
+            f[at] = uint8_t(rnd());
+        }
+        if (rnd() % 2)
+            f.resize(rnd() % (f.size() + 1));
+        // Exactly sized copies, so that any read past the end is caught.
+        auto exact = std::make_unique<uint8_t[]>(f.size() + 1);
+        std::copy(f.begin(), f.end(), exact.get());
+        decoded += decode_tga_picture(exact.get(), f.size(), picture.data(), 16, 8) == 0;
+        decoded += decode_tga_map(exact.get(), f.size(), pixels.data(), pal) == 0;
+    }
+    EXPECT_GT(decoded, 0);  // some damage leaves a readable file
 }
 
 }  // namespace
