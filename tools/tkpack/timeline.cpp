@@ -42,11 +42,11 @@ const char* base_name(const char* path)
     return slash ? slash + 1 : path;
 }
 
-int print_timeline(const ShowModule& show, const std::vector<uint8_t>& module)
+int print_timeline(const char* label, const ShowModule& show, const std::vector<uint8_t>& module)
 {
     ShowTimes times;
     if (std::string e = show_times(show, module.data(), module.size(), times); !e.empty()) {
-        std::fprintf(stderr, "tkpack: %s: %s\n", show.file, e.c_str());
+        std::fprintf(stderr, "tkpack: %s: %s\n", label, e.c_str());
         return 1;
     }
     std::fputs(show_times_report(show, times).c_str(), stdout);
@@ -130,7 +130,8 @@ int tkpack_timeline(int argc, char** argv)
         }
         if (i > 0)
             std::printf("\n");
-        if (print_timeline(*tkpack_show_module_for(path, names[i], module), module) != 0)
+        const char* label = names[i] ? names[i] : path;
+        if (print_timeline(label, *tkpack_show_module_for(path, names[i], module), module) != 0)
             result = 1;
     }
     return result;
