@@ -37,6 +37,13 @@ int tkpack_render(int argc, char** argv)
         std::fprintf(stderr, "tkpack: %s\n", e.c_str());
         return 1;
     }
+    // Fail before minutes of rendering when the output cannot be written.
+    if (std::FILE* f = std::fopen(out, "wb"))
+        std::fclose(f);
+    else {
+        std::fprintf(stderr, "tkpack: cannot write %s\n", out);
+        return 1;
+    }
     LevelMeter meter;
     level_meter_start(meter, RATE);
     std::vector<int16_t> pcm;
