@@ -38,12 +38,12 @@ int tkpack_render(int argc, char** argv)
         return 1;
     }
     // Fail before minutes of rendering when the output cannot be written.
-    if (std::FILE* f = std::fopen(out, "wb"))
-        std::fclose(f);
-    else {
+    std::FILE* probe = std::fopen(out, "wb");
+    if (!probe) {
         std::fprintf(stderr, "tkpack: cannot write %s\n", out);
         return 1;
     }
+    std::fclose(probe);
     LevelMeter meter;
     level_meter_start(meter, RATE);
     std::vector<int16_t> pcm;
