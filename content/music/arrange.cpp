@@ -2,6 +2,7 @@
 #include "music/arrange.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 void chords(Score& s, int row, int rows, const Progression& p, int rows_per_chord, int first_ch, int voices,
             int instrument, int low, int vol)
@@ -32,12 +33,35 @@ void roll(Score& s, int row, int rows, int ch, int instrument, int step, int v0,
         s.note(row + r, ch, note, instrument, v0 + (v1 - v0) * r / std::max(rows - 1, 1));
 }
 
-void riser(Score& s, int row, int rows, int ch, int instrument, int note, int v0, int v1, int slide)
+void riser(Score& s, int row, int rows, int ch, int instrument, int note, int v0, int v1, int semitones, int speed)
 {
     s.note(row, ch, note, instrument, v0);
-    for (int r = 1; r < rows; ++r) {
-        s.effect(row + r, ch, '1', slide);
+    slide(s, row + 1, rows - 1, ch, semitones, speed);
+    for (int r = 1; r < rows; ++r)
         s.volume(row + r, ch, v0 + (v1 - v0) * r / std::max(rows - 1, 1));
+}
+
+void slide(Score& s, int row, int rows, int ch, int semitones, int speed)
+{
+    // Portamento moves 1/16 semitone a unit: fine slides (E1x/E2x, once a row)
+    // for slow sweeps, normal ones (1xx/2xx, every tick but the first) for fast.
+    const bool up = semitones >= 0;
+    const int total = std::abs(semitones) * 16;
+    int done = 0;
+    for (int r = 0; r < rows; ++r) {
+        const int want = total * (r + 1) / std::max(rows, 1);
+        const int delta = want - done;
+        if (delta <= 0)
+            continue;
+        if (delta <= 15 || speed <= 1) {
+            const int x = std::min(delta, 15);
+            s.effect(row + r, ch, 'E', (up ? 0x10 : 0x20) | x);
+            done += x;
+        } else {
+            const int per_tick = std::min(255, (delta + (speed - 1) / 2) / (speed - 1));
+            s.effect(row + r, ch, up ? '1' : '2', per_tick);
+            done += per_tick * (speed - 1);
+        }
     }
 }
 

@@ -21,8 +21,12 @@ void arp_progression(Score& s, int row, int rows, const Progression& p, int rows
 
 // A drum roll: a hit every `step` rows with the volume going from v0 to v1.
 void roll(Score& s, int row, int rows, int ch, int instrument, int step, int v0, int v1, int note = 49);
-// A noise sweep: one note, then portamento up every row and a volume ramp.
-void riser(Score& s, int row, int rows, int ch, int instrument, int note, int v0, int v1, int slide);
+// A sweep: one note that slides up by `semitones` over `rows` rows (at
+// `speed` ticks a row) with a volume ramp.
+void riser(Score& s, int row, int rows, int ch, int instrument, int note, int v0, int v1, int semitones,
+           int speed = 6);
+// Pitch slide on a sounding note: `semitones` up (negative: down) over the rows.
+void slide(Score& s, int row, int rows, int ch, int semitones, int speed = 6);
 // Volume column ramp on a channel over rows without volume of their own.
 void ramp(Score& s, int row, int rows, int ch, int v0, int v1);
 // A copy of a channel's cells into the same channel `rows` later, `times` times.

@@ -34,11 +34,24 @@ const char* const HOOK[4] = {
 };
 
 const char* const COUNTER[4] = {
-    "E5-- D5-- C5- D5--- E5- G5-",
+    "E5-- D5-- C5- E5--- D5- G5-",
     "A5-- G5-- F5- E5-------",
     "E5-- D5-- C5- D5--- E5- C5-",
     "B4-- C5-- D5- B4-------",
 };
+
+void set_channel_pans(Score& s)
+{
+    static const int pans[CHANNELS] = {
+        128, 120, 168, 92,   // kick, snare, hats, percussion
+        128, 128,            // bass, sub
+        72, 128, 184,        // pad voices spread across
+        136, 100, 80, 180,   // leads; the arpeggio left, its echo right
+        128, 150, 110,       // effects, crash, bells
+    };
+    for (int ch = 0; ch < CHANNELS; ++ch)
+        s.pan[size_t(ch)] = pans[ch];
+}
 
 int fandor_row(const Score& s, int pattern, int row)
 {
@@ -48,6 +61,7 @@ int fandor_row(const Score& s, int pattern, int row)
 XmModule compose_fandor()
 {
     Score s(CHANNELS, FANDOR_ROWS);
+    set_channel_pans(s);
     write_start(s);
     write_title(s);
     write_bump(s);
@@ -73,13 +87,16 @@ void write_start(Score& s)
     for (int ch = C_PAD1; ch <= C_PAD3; ++ch)
         ramp(s, r0, 4 * BAR, ch, 8, 40);
     // Wind: a slow noise sweep under the first bars.
-    riser(s, r0, 8 * BAR, C_FX, NOISE, note_number("C3"), 8, 22, 0x01);
+    riser(s, r0, 8 * BAR, C_FX, NOISE, note_number("C3"), 8, 22, 5);
     // The hook's head on a bell at half speed, echoed.
-    for (int b = 0; b < 8; b += 2) {
-        const char* line = (b / 2) % 2 == 0 ? "A5----- C6----- E6--- A6------- G6--- E6---"
-                                            : "F6----- E6----- C6--- A5---------------";
-        melody(s, r0 + b * BAR, C_BELL, BELL, line, 30);
-    }
+    static const char* const bell[4] = {
+        "A5----- C6----- E6--- A6------- G6--- E6---",
+        "F6----- E6----- C6--- A5---------------",
+        "G6----- E6----- C6--- E6------- G6--- C7---",
+        "B6----- A6----- G6--- D6---------------",
+    };
+    for (int b = 0; b < 4; ++b)
+        melody(s, r0 + 2 * b * BAR, C_BELL, BELL, bell[b], 30);
     echo_channel(s, C_BELL, C_ECHO, r0, r0 + 8 * BAR, 3, 45, 30);
     // Bars 4-15: a pluck arpeggio, opening up.
     arp_progression(s, r0 + 4 * BAR, 12 * BAR, {"Am", "F", "C", "G", "Am", "F"}, 2 * BAR, C_ARP, PLUCK,
@@ -94,7 +111,7 @@ void write_start(Score& s)
     drums(s, r0 + 15 * BAR, BAR, C_KICK, KICK, "X...X...X...X.X.", 58);
     roll(s, r0 + 14 * BAR, BAR, C_SNARE, SNARE, 2, 14, 30);
     roll(s, r0 + 15 * BAR, BAR, C_SNARE, SNARE, 1, 30, 52);
-    riser(s, r0 + 14 * BAR, 2 * BAR, C_CRASH, NOISE, note_number("C4"), 10, 40, 0x08);
+    riser(s, r0 + 14 * BAR, 2 * BAR, C_CRASH, NOISE, note_number("C4"), 10, 40, 12);
 }
 
 // The title picture: the hook stated in full over big chords.
@@ -158,12 +175,13 @@ void write_bump(Score& s)
     chords(s, brk, 2 * BAR, {"Am", "Fmaj7"}, BAR, C_PAD1, 3, WARMPAD, note_number("E4"), 36);
     melody(s, brk, C_BELL, BELL, "E6--- A5--- C6--- E6--- G6------- E6-------", 30);
     echo_channel(s, C_BELL, C_ECHO, brk, brk + 2 * BAR, 3, 50, 30);
-    riser(s, brk + BAR, BAR, C_CRASH, NOISE, note_number("C4"), 8, 30, 0x06);
+    riser(s, brk + BAR, BAR, C_CRASH, NOISE, note_number("C4"), 8, 30, 7);
     // Patterns 12-14: the groove builds up again, the counter-melody on the lead.
     const int up = fandor_row(s, 12, 0);
     s.note(up, C_CRASH, 49, CRASH, 44);
-    chords(s, up, 6 * BAR, {"Am", "F", "C", "G", "F", "G"}, BAR, C_PAD1, 3, PAD, note_number("E4"), 28);
-    bass_progression(s, up, 6 * BAR, {"Am", "F", "C", "G", "F", "G"}, BAR, C_BASS, BASS, "r.r.o.r.r.r.o.rr", 2, 46);
+    const Progression rebuild = {"Am", "F", "Am", "F", "C", "G"};
+    chords(s, up, 6 * BAR, rebuild, BAR, C_PAD1, 3, PAD, note_number("E4"), 28);
+    bass_progression(s, up, 6 * BAR, rebuild, BAR, C_BASS, BASS, "r.r.o.r.r.r.o.rr", 2, 46);
     drums(s, up, 6 * BAR, C_KICK, KICK, "X...", 60);
     drums(s, up, 2 * BAR, C_HAT, HAT, "..x.", 30);
     drums(s, up + 2 * BAR, 4 * BAR, C_HAT, HAT, "x-x-x-x-x-x-x-xx", 34);
@@ -171,7 +189,7 @@ void write_bump(Score& s)
     for (int b = 0; b < 4; ++b)
         melody(s, up + (2 + b) * BAR, C_LEAD, LEAD, COUNTER[b], 42, 12);
     melody(s, up, C_LEAD2, SQUARE, "A4------- C5------- E5------- G5-------", 34);
-    arp_progression(s, up, 6 * BAR, {"Am", "F", "C", "G", "F", "G"}, BAR, C_ARP, CHIP, "0 1 2 3", 1,
+    arp_progression(s, up, 6 * BAR, rebuild, BAR, C_ARP, CHIP, "0 1 2 3", 1,
                     note_number("A5"), 20);
     roll(s, up + 5 * BAR + 8, 8, C_SNARE, SNARE, 1, 26, 50);
 }

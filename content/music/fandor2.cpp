@@ -86,6 +86,7 @@ void hit(Score& s, int row, int strength)
 XmModule compose_fandor2()
 {
     Score s(CHANNELS, FANDOR2_ROWS);
+    set_channel_pans(s);
     const int g0 = 0;
     s.speed(g0, 6);
     s.bpm(g0, 100);

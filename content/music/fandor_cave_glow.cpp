@@ -5,11 +5,12 @@
 namespace {
 
 const Progression CAVE = {"Em9", "Cmaj7", "Am7", "Bsus4"};
-const char* const CAVE_MOTIF[4] = {
-    "B4------- E5--- G5---",
-    "F#5------- D5-------",
-    "E5--- G5--- A5--- C6---",
-    "B5---------------",
+// Two bars a chord.
+const char* const CAVE_MOTIF[8] = {
+    "B4------- E5--- G5---", "F#5------- D5-------",
+    "E5--- G5--- A5--- B5---", "G5---------------",
+    "A5------- G5--- E5---", "C5------- E5-------",
+    "F#5------- E5--- F#5---", "B4---------------",
 };
 
 }  // namespace
@@ -34,11 +35,11 @@ void write_cueva(Score& s)
     drums(s, c0 + 12 * BAR, 14 * BAR, C_PERC, TOM, "...........x..x.", 22, 44);
     // A slow lead from bar 12, echoed on the square.
     for (int b = 0; b < 12; ++b)
-        melody(s, c0 + (12 + b) * BAR, C_LEAD2, SQUARE, CAVE_MOTIF[b % 4], 34);
+        melody(s, c0 + (12 + b) * BAR, C_LEAD2, SQUARE, CAVE_MOTIF[(12 + b) % 8], 34);
     echo_channel(s, C_LEAD2, C_LEAD, c0 + 12 * BAR, c0 + 26 * BAR, 3, 40, 34);
     bass_progression(s, c0 + 16 * BAR, 10 * BAR, CAVE, 2 * BAR, C_BASS, BASS, "r.....r.....r...", 1, 34);
     // Bars 26-27: the cave opens; the beat stops under a sweep.
-    riser(s, c0 + 26 * BAR, 2 * BAR, C_FX, NOISE, note_number("C3"), 10, 36, 0x06);
+    riser(s, c0 + 26 * BAR, 2 * BAR, C_FX, NOISE, note_number("C3"), 10, 36, 12);
     roll(s, c0 + 27 * BAR, BAR, C_SNARE, SNARE, 2, 16, 40);
 }
 
@@ -61,7 +62,7 @@ void write_particles(Score& s)
     s.note(p1, C_CRASH, 49, CRASH, 52);
     drums(s, p1, 7 * BAR, C_SNARE, CLAP, "....X.......X...", 46);
     drums(s, p1, 7 * BAR, C_PERC, OPENHAT, "..X.", 28);
-    bass_progression(s, p0 + 2 * BAR, 9 * BAR, main, BAR, C_BASS, BASS, "..r...r...r..rr.", 2, 46);
+    bass_progression(s, p0 + 4 * BAR, 7 * BAR, main, BAR, C_BASS, BASS, "..r...r...r..rr.", 2, 46);
     bass_progression(s, p0, 11 * BAR, main, BAR, C_SUB, SUB, "r...............", 1, 40);
     for (int b = 0; b < 4; ++b) {
         melody(s, p1 + b * BAR, C_LEAD, LEAD, HOOK[b], 46);
@@ -92,7 +93,7 @@ void write_particles(Score& s)
     for (int r = 24; r < 32; ++r)
         s.effect(rush + r, C_SNARE, 'E', 0x93);
     drums(s, rush, 32, C_KICK, KICK, "X...X...X...X...X.X.X.X.XXXXXXXX", 58);
-    riser(s, rush, 32, C_FX, NOISE, note_number("C3"), 12, 56, 0x18);
+    riser(s, rush, 32, C_FX, NOISE, note_number("C3"), 12, 56, 24);
     // Pattern 66: the arrival, a ringing A minor.
     const int t = fandor_row(s, 66, 0);
     s.note(t, C_CRASH, 49, CRASH, 60);

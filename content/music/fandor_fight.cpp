@@ -5,6 +5,8 @@
 namespace {
 
 const Progression FIGHT = {"Dm", "Bb", "C", "A"};
+// The main theme's chords in D minor, for the rounds that quote it.
+const Progression THEME = {"Dm", "Bb", "F", "C"};
 const char* const RIFF[4] = {
     "D5- D5- F5- D5- A5--- G5- F5- E5-",
     "D5- D5- F5- D5- Bb5--- A5- G5- F5-",
@@ -20,16 +22,16 @@ void breakbeat(Score& s, int row, int bars, int level)
     drums(s, row, bars * BAR, C_PERC, OPENHAT, "..............X.", 30 * level / 64);
 }
 
-void fight_bass(Score& s, int row, int bars)
+void fight_bass(Score& s, int row, int bars, const Progression& p)
 {
-    bass_progression(s, row, bars * BAR, FIGHT, BAR, C_BASS, BASS, "r..r..r...r.o.r.", 2, 48);
-    bass_progression(s, row, bars * BAR, FIGHT, BAR, C_SUB, REESE, "r...............", 2, 34);
+    bass_progression(s, row, bars * BAR, p, BAR, C_BASS, BASS, "r..r..r...r.o.r.", 2, 48);
+    bass_progression(s, row, bars * BAR, p, BAR, C_SUB, REESE, "r...............", 2, 34);
 }
 
-void stabs(Score& s, int row, int bars)
+void stabs(Score& s, int row, int bars, const Progression& p)
 {
     for (int b = 0; b < bars; ++b) {
-        const Chord c = chord(FIGHT[size_t(b % 4)]);
+        const Chord c = chord(p[size_t(b % 4)]);
         if (c.tones[1] != 3)
             continue;  // the stab is a minor chord: only on the minor bars
         for (int hit : {0, 6, 12})
@@ -53,11 +55,7 @@ void write_karateka(Score& s)
     s.note(k0 + 24, C_BELL, note_number("Eb6"), BELL, 24);
     const int b0 = fandor_row(s, 37, 0);
     s.speed(b0, 3);
-    s.note(b0, C_FX, note_number("C2"), NOISE, 8);
-    for (int r = 1; r < 208; ++r) {
-        s.effect(b0 + r, C_FX, '1', 0x03);
-        s.volume(b0 + r, C_FX, 8 + 40 * r / 207);
-    }
+    riser(s, b0, 208, C_FX, NOISE, note_number("C2"), 8, 48, 30, 3);
     // Half a bar of swell, then six bars: each chord of the build two bars long.
     const int b1 = b0 + 16;
     const Progression dark = {"Dm", "Bb", "Gm", "A"};
@@ -93,7 +91,7 @@ void write_karateka(Score& s)
     s.note(f0, C_FX, 49, BOOM, 60);
     s.note(f0, C_BELL, note_number("D4"), STAB, 60);
     breakbeat(s, f0, 2, 64);
-    fight_bass(s, f0, 2);
+    fight_bass(s, f0, 2, FIGHT);
     chords(s, f0, 2 * BAR, FIGHT, BAR, C_PAD1, 3, PAD, note_number("D4"), 24);
     // Patterns 38-47: five rounds of four bars and a two-bar turn.
     for (int round = 0; round < 5; ++round) {
@@ -101,25 +99,30 @@ void write_karateka(Score& s)
         const int t = fandor_row(s, 39 + 2 * round, 0);
         if (round > 0)
             s.note(a, C_CRASH, 49, CRASH, 50);
+        // Rounds 0 and 2 play the riff, 1, 3 and 4 the main theme in D minor.
+        const bool theme = round % 2 == 1 || round == 4;
+        const Progression& p = theme ? THEME : FIGHT;
         breakbeat(s, a, 4, 64);
-        fight_bass(s, a, 4);
-        chords(s, a, 4 * BAR, FIGHT, BAR, C_PAD1, 3, round == 2 ? VOX : PAD, note_number("D4"), 24);
-        stabs(s, a, 4);
+        fight_bass(s, a, 4, p);
+        chords(s, a, 4 * BAR, p, BAR, C_PAD1, 3, round == 2 ? VOX : PAD, note_number("D4"), 24);
+        stabs(s, a, 4, p);
         for (int b = 0; b < 4; ++b) {
-            if (round == 0 || round == 3)
+            if (!theme)
                 melody(s, a + b * BAR, C_LEAD2, SQUARE, RIFF[b], 38);
             if (round == 1 || round == 4) {
-                melody(s, a + b * BAR, C_LEAD, LEAD, HOOK[b], 42, -7);  // the main theme, in D minor
-                melody(s, a + b * BAR, C_LEAD2, SQUARE, RIFF[b], 26, -12);
+                melody(s, a + b * BAR, C_LEAD, LEAD, HOOK[b], 42, -7);
+                melody(s, a + b * BAR, C_LEAD2, SQUARE, COUNTER[b], 26, -7);
             }
-            if (round == 2)
-                arp_progression(s, a, 4 * BAR, FIGHT, BAR, C_ARP, CHIP, "0 1 2 3 2 1", 1, note_number("D5"), 20);
-            if (round == 3)
-                melody(s, a + b * BAR, C_LEAD, LEAD, COUNTER[b], 36, -7);
+            if (round == 3) {
+                melody(s, a + b * BAR, C_LEAD, LEAD, COUNTER[b], 38, -7);
+                melody(s, a + b * BAR, C_LEAD2, SQUARE, HOOK[b], 26, -19);
+            }
         }
+        if (round == 2)
+            arp_progression(s, a, 4 * BAR, p, BAR, C_ARP, CHIP, "0 1 2 3 2 1", 1, note_number("D5"), 20);
         // The turn: toms and a stop.
         breakbeat(s, t, 1, 60);
-        fight_bass(s, t, 2);
+        fight_bass(s, t, 2, {"Bb", "A"});
         chords(s, t, 2 * BAR, {"Bb", "A"}, BAR, C_PAD1, 3, PAD, note_number("D4"), 26);
         const char* toms = "X.X.X.XXX.X.XXXX";
         for (int r = 0; r < BAR; ++r)

@@ -85,7 +85,7 @@ void write_metaballs(Score& s)
     for (int b = 0; b < 4; ++b)
         melody(s, m0 + (8 + b) * BAR, C_LEAD, LEAD, LIQUID_MOTIF[b], 30, -12);
     // Bars 12-13: the beat thins, a sweep rises into the lines.
-    riser(s, m0 + 12 * BAR, 2 * BAR, C_FX, NOISE, note_number("C3"), 10, 44, 0x0C);
+    riser(s, m0 + 12 * BAR, 2 * BAR, C_FX, NOISE, note_number("C3"), 10, 44, 19);
     roll(s, m0 + 13 * BAR, BAR, C_SNARE, SNARE, 1, 20, 50);
     // 19:33: the lines.
     s.note(lines, C_CRASH, 49, CRASH, 56);
@@ -121,7 +121,7 @@ void write_ray(Score& s)
     bass_progression(s, r0, 4 * BAR, TRANCE, BAR, C_BASS, BASS, ".rrr.rrr.rrr.rrr", 2, 36);
     arp_progression(s, r0, 4 * BAR, TRANCE, BAR, C_ARP, PLUCK, "0 1 2 1 3 2 1 2", 1, note_number("A4"), 20);
     ramp(s, r0, 4 * BAR, C_ARP, 12, 30);
-    riser(s, r0 + 2 * BAR, 2 * BAR, C_FX, NOISE, note_number("C3"), 10, 40, 0x0A);
+    riser(s, r0 + 2 * BAR, 2 * BAR, C_FX, NOISE, note_number("C3"), 10, 40, 12);
     // Bars 4-15: the first drop.
     const int d1 = fandor_row(s, 21, 0);
     s.note(d1, C_CRASH, 49, CRASH, 56);
@@ -147,8 +147,14 @@ void write_ray(Score& s)
     s.note(bd, C_FX, 49, BOOM, 48);
     chords(s, bd, 8 * BAR, TRANCE, 2 * BAR, C_PAD1, 3, VOX, note_number("E4"), 40);
     bass_progression(s, bd, 8 * BAR, TRANCE, 2 * BAR, C_SUB, SUB, "r...............................", 1, 44);
-    for (int b = 0; b < 8; b += 2)
-        melody(s, bd + b * BAR, C_BELL, BELL, b < 6 ? "A5----- C6----- B5--- G5------- E5--- D5---" : "C6----- B5----- A5--- E6---------------", 34);
+    static const char* const bell[4] = {
+        "A5----- C6----- E6--- C6------- A5--- G5---",
+        "B5----- D6----- G6--- D6------- B5--- A5---",
+        "G5----- B5----- E6--- D6------- B5--- G5---",
+        "C6----- B5----- A5--- E6---------------",
+    };
+    for (int b = 0; b < 4; ++b)
+        melody(s, bd + 2 * b * BAR, C_BELL, BELL, bell[b], 34);
     echo_channel(s, C_BELL, C_ECHO, bd, bd + 8 * BAR, 3, 45, 34);
     for (int b = 4; b < 8; ++b)
         melody(s, bd + b * BAR, C_LEAD2, SQUARE, ANTHEM[b - 4], 28);
@@ -161,7 +167,7 @@ void write_ray(Score& s)
     for (int r = BAR + 8; r < 2 * BAR; ++r)
         s.effect(bu + r, C_SNARE, 'E', 0x93);
     drums(s, bu, 2 * BAR, C_KICK, KICK, "X...X...X...X...X.X.X.X.XXXXXXXX", 56);
-    riser(s, bu, 2 * BAR, C_FX, NOISE, note_number("C3"), 12, 50, 0x10);
+    riser(s, bu, 2 * BAR, C_FX, NOISE, note_number("C3"), 12, 50, 24);
     bass_progression(s, bu, 2 * BAR, {"F", "G"}, BAR, C_BASS, BASS, "r.r.r.r.rrrrrrrr", 2, 36);
     // Bars 28-39: the second drop, everything, the anthem an octave up at the end.
     const int d2 = fandor_row(s, 28, 0);

@@ -32,6 +32,9 @@ extern const char* const HOOK[4];
 // The counter-melody over the same chords.
 extern const char* const COUNTER[4];
 
+// Where each channel sits in the stereo field.
+void set_channel_pans(Score& s);
+
 // Row of a pattern's row in the first module's score.
 int fandor_row(const Score& s, int pattern, int row);
 

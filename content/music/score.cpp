@@ -33,7 +33,7 @@ std::vector<std::string> tokens(const char* text)
 }  // namespace
 
 Score::Score(int channel_count, std::vector<int> lengths)
-    : channels(channel_count), pattern_rows(std::move(lengths))
+    : channels(channel_count), pattern_rows(std::move(lengths)), pan(size_t(channel_count), 128)
 {
     const int total = std::accumulate(pattern_rows.begin(), pattern_rows.end(), 0);
     cells.resize(size_t(total) * size_t(channels));
@@ -199,10 +199,21 @@ Chord chord(const std::string& name)
 
 std::vector<int> voicing(const Chord& c, int low, int count)
 {
-    // Every chord tone in every octave, ascending; take `count` from `low` up.
+    // With fewer voices than tones, keep what says the most: the third, the
+    // seventh, the root, the ninth, then the fifth.
+    std::vector<int> tones = c.tones;
+    if (count < int(tones.size())) {
+        static const int importance[5] = {1, 3, 0, 4, 2};
+        std::vector<int> kept;
+        for (int i : importance)
+            if (i < int(tones.size()) && int(kept.size()) < count)
+                kept.push_back(tones[size_t(i)]);
+        tones = kept;
+    }
+    // Every chosen tone in every octave, ascending; take `count` from `low` up.
     std::vector<int> all;
     for (int octave = 0; octave < 9; ++octave)
-        for (int t : c.tones)
+        for (int t : tones)
             all.push_back(1 + octave * 12 + c.root + (t % 12));
     std::sort(all.begin(), all.end());
     all.erase(std::unique(all.begin(), all.end()), all.end());
@@ -296,6 +307,21 @@ XmModule build_module(const Score& s, const std::string& name, std::vector<XmIns
             }
         }
     }
+    // XM resets a channel's panning to the sample's at every note with an
+    // instrument, so the channel's place in the stereo field goes with each one.
+    for (int r = 0; r < s.rows(); ++r)
+        for (int ch = 0; ch < s.channels; ++ch) {
+            XmCell& c = cells[size_t(r) * size_t(s.channels) + size_t(ch)];
+            const int p = s.pan[size_t(ch)];
+            if (c.instrument == 0 || c.note == 0 || c.note == XM_KEY_OFF || p == 128)
+                continue;
+            if (c.effect == 0 && c.param == 0) {
+                c.effect = xm_effect('8');
+                c.param = uint8_t(p);
+            } else if (c.volume == 0) {
+                c.volume = uint8_t(0xC0 + p / 16);
+            }
+        }
     int row = 0;
     for (size_t p = 0; p < s.pattern_rows.size(); ++p) {
         XmPattern pat = m.make_pattern(s.pattern_rows[p]);
