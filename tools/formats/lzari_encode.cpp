@@ -1,5 +1,6 @@
 #include "formats/lzari_encode.h"
 
+#include <cstring>
 #include <memory>
 
 #include "data/lzari.h"
@@ -11,6 +12,26 @@ constexpr int N = kLzariRingSize;
 constexpr int F = kLzariLongestMatch;
 constexpr int NIL = N;  // "no node" in the match finder's trees
 constexpr int RING_MASK = N - 1;
+
+// How many of the first F bytes of a and b agree (from byte 1: byte 0 is the
+// tree's own first byte, equal by construction). Eight bytes a step where the
+// byte order lets the lowest differing bit name the first differing byte.
+int common_prefix(const uint8_t* a, const uint8_t* b)
+{
+    int i = 1;
+#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    for (; i + 8 <= F; i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (uint64_t d = x ^ y)
+            return i + __builtin_ctzll(d) / 8;
+    }
+#endif
+    while (i < F && a[i] == b[i])
+        ++i;
+    return i;
+}
 
 // LZSS string matching with one binary search tree per first byte over the
 // strings that start at each ring position, and the adaptive arithmetic coder
@@ -66,12 +87,8 @@ struct Encoder {
                 }
                 p = left[p];
             }
-            int i = 1;
-            for (; i < F; ++i) {
-                cmp = int(key[i]) - int(text[p + i]);
-                if (cmp != 0)
-                    break;
-            }
+            int i = common_prefix(key, &text[p]);
+            cmp = i < F ? int(key[i]) - int(text[p + i]) : 0;
             if (i > kLzariThreshold) {
                 int distance = (r - p) & RING_MASK;
                 if (i > match_length) {
