@@ -1,0 +1,169 @@
+// The frame loops of the title part and the stand-in parts, run on the
+// headless platform with a small module: 10 patterns of 16 rows, one row per
+// frame at 50 frames per second.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "driver/frame.h"
+#include "driver/globals.h"
+#include "driver/stand_in_frame.h"
+#include "driver/title_part.h"
+#include "formats/xm.h"
+#include "platform/music.h"
+#include "platform/platform.h"
+
+namespace {
+
+std::vector<uint8_t> small_module()
+{
+    XmModule m;
+    m.channels = 2;
+    m.tempo = 1;
+    m.bpm = 125;  // a tick lasts 20 ms, a row one tick
+    for (int i = 0; i < 10; ++i) {
+        m.patterns.push_back(m.make_pattern(16));
+        m.orders.push_back(uint8_t(i));
+    }
+    XmInstrument instrument;
+    instrument.name = "silence";
+    XmSample sample;
+    sample.name = "silence";
+    sample.data.assign(256, 0);
+    instrument.samples.push_back(sample);
+    m.instruments.push_back(instrument);
+    return xm_write(m);
+}
+
+class FrameLoop : public testing::Test {
+protected:
+    // Starts a fresh headless clock with the given presses and plays the
+    // module from the given pattern.
+    void start(int pattern, std::vector<KeyPress> presses = {})
+    {
+        PlatformConfig config;
+        config.headless = true;
+        config.fps = 50;
+        config.presses = std::move(presses);
+        std::string error;
+        ASSERT_TRUE(platform_start(config, error)) << error;
+        static uint16_t* made = lib_set_mode(kFrameWidth, kFrameHeight, 16);
+        frame_buffer = made;
+        ASSERT_TRUE(FSOUND_Init(44100, 32, 0));
+        static const std::vector<uint8_t> module = small_module();
+        music_song = FMUSIC_LoadSongEx(module.data(), 0, int(module.size()), MUSIC_MODE_LOOPING, nullptr, 0);
+        ASSERT_NE(music_song, nullptr);
+        FMUSIC_PlaySong(music_song);
+        FMUSIC_SetOrder(music_song, pattern);
+        base_pattern = 0;
+        base_row = 0;
+        quit_requested = false;
+        logo.assign(kFramePixels, 0);
+        for (uint32_t i = 0; i < kFramePixels; ++i)
+            logo[i] = uint16_t(i * 7u);
+    }
+    void TearDown() override
+    {
+        if (music_song)
+            FMUSIC_FreeSong(music_song);
+        music_song = nullptr;
+        FSOUND_Close();
+        base_pattern = 0;
+        base_row = 0;
+    }
+    bool previous_is(const uint16_t* picture) const
+    {
+        return std::memcmp(previous_frame, picture, kFrameBytes) == 0;
+    }
+    std::vector<uint16_t> logo;
+};
+
+TEST_F(FrameLoop, TitleShowsTwoWhiteFramesThenTheLogoUntilPatternSeven)
+{
+    start(5);
+    title(logo.data());
+    uint32_t position = song_position();
+    EXPECT_GE(position, 0x70000u);
+    EXPECT_LT(position, 0x70002u);  // it stops at the first frame at the mark
+    EXPECT_TRUE(previous_is(logo.data()));
+    EXPECT_EQ(std::memcmp(frame_buffer, logo.data(), kFrameBytes), 0);  // the picture stays for the next part
+}
+
+TEST_F(FrameLoop, TitlePastItsMarkPresentsOnlyTheWhiteFrames)
+{
+    start(8);
+    title(logo.data());
+    std::vector<uint16_t> white(kFramePixels, 0xFFFF);
+    EXPECT_TRUE(previous_is(white.data()));
+    EXPECT_EQ(std::memcmp(frame_buffer, logo.data(), kFrameBytes), 0);
+}
+
+TEST_F(FrameLoop, StandInRunsUntilItsMark)
+{
+    start(1);
+    run_stand_in_loop("test", 0x30008, nullptr);
+    uint32_t position = song_position();
+    EXPECT_GE(position, 0x30008u);
+    EXPECT_LT(position, 0x3000Au);
+    EXPECT_FALSE(previous_is(logo.data()));
+}
+
+TEST_F(FrameLoop, StandInPastItsMarkPresentsNothing)
+{
+    start(4);
+    std::memcpy(previous_frame, logo.data(), kFrameBytes);
+    run_stand_in_loop("test", 0x30000, nullptr);
+    EXPECT_TRUE(previous_is(logo.data()));
+}
+
+TEST_F(FrameLoop, APatternBelowTheBaseWrapsAndEndsTheLoopAtOnce)
+{
+    start(2);
+    base_pattern = 32;  // as the finale counts the second module
+    std::memcpy(previous_frame, logo.data(), kFrameBytes);
+    run_stand_in_loop("test", 0x140000, nullptr);
+    EXPECT_TRUE(previous_is(logo.data()));
+}
+
+TEST_F(FrameLoop, F1SavesAScreenshotOfTheFrameBuffer)
+{
+    char dir[] = "/tmp/tarvok_frame_loop_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    char old_dir[4096];
+    ASSERT_NE(getcwd(old_dir, sizeof old_dir), nullptr);
+    ASSERT_EQ(chdir(dir), 0);
+    start(0, {{KEY_F1, 0.05}});
+    run_stand_in_loop("test", 0x10000, nullptr);
+    ASSERT_EQ(chdir(old_dir), 0);
+    std::string shot = std::string(dir) + "/tarvok00.tga";
+    std::FILE* f = std::fopen(shot.c_str(), "rb");
+    EXPECT_NE(f, nullptr);
+    if (f)
+        std::fclose(f);
+    std::string second = std::string(dir) + "/tarvok01.tga";
+    f = std::fopen(second.c_str(), "rb");
+    EXPECT_EQ(f, nullptr);  // one press, one picture
+    if (f)
+        std::fclose(f);
+    std::string command = std::string("rm -rf '") + dir + "'";
+    (void)std::system(command.c_str());
+}
+
+TEST_F(FrameLoop, QuitRequestEndsTheProgramWithZero)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            start(0, {{KEY_ESCAPE, 0.1}});
+            run_stand_in_loop("test", 0xFFFFFFFFu, nullptr);
+            std::exit(3);  // not reached: Escape ends the program inside the loop
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
