@@ -134,6 +134,18 @@ void nosound_music_clock_runs()
     std::_Exit(0);
 }
 
+void no_sound_device_is_error_3()
+{
+    setenv("SDL_AUDIODRIVER", "no_such_driver", 1);  // as on a machine without sound
+    start_sdl(false);
+    require(FSOUND_Init(44100, 32, 0) == 0, "FSOUND_Init fails");
+    require(FSOUND_GetError() == 3, "error 3");
+    require(std::strcmp(music_error_text(FSOUND_GetError()), "Error initializing output device.") == 0, "its text");
+    std::vector<uint8_t> some(100, 0);
+    require(FMUSIC_LoadSongEx(some.data(), 0, 100, MUSIC_MODE_LOOPING, nullptr, 0) == nullptr, "no load without init");
+    std::_Exit(0);
+}
+
 TEST(SdlBackend, WindowPresentsPictures)
 {
     EXPECT_EXIT(window_presents_pictures(), ::testing::ExitedWithCode(0), "");
@@ -147,6 +159,11 @@ TEST(SdlBackend, FullScreenOpensToo)
 TEST(SdlBackend, LogWindowGoesWithTheFile)
 {
     EXPECT_EXIT(log_window_goes_with_the_file(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(SdlBackend, WithoutASoundDeviceInitFailsWithError3)
+{
+    EXPECT_EXIT(no_sound_device_is_error_3(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(SdlBackend, NosoundMusicClockRuns)
