@@ -1,5 +1,9 @@
 // The show's parts and marks on the clock of each module, and their
-// real times in a built module.
+// real times in a built module. From a scratch program:
+//     std::vector<uint8_t> file = xm_write(compose_fandor());
+//     ShowTimes t;
+//     if (show_times(show_module_fandor(), file.data(), file.size(), t).empty())
+//         std::fputs(show_times_report(show_module_fandor(), t).c_str(), stdout);
 #pragma once
 
 #include "audio/module_timeline.h"
