@@ -87,7 +87,7 @@ void paint_threads(Canvas& c)
             const float u = x / 640.0f;
             pts.push_back({x, base + tilt * (u - 0.5f) + amp * std::sin(u * freq * 2 * kPi + phase)});
         }
-        const Mask line = rasterize(thick_line_path(pts, float(rng.range(0.8, 1.6))), kW, kH);
+        const Mask line = thick_line_mask(kW, kH, pts, float(rng.range(0.8, 1.6)));
         const float strength = float(rng.range(0.35, 0.8));
         for (size_t j = 0; j < threads.values.size(); ++j)
             threads.values[j] = std::fmax(threads.values[j], line.values[j] * strength);

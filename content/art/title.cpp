@@ -166,7 +166,7 @@ void paint_subtitle(Canvas& c)
     for (int side = -1; side <= 1; side += 2) {
         const float x_in = 320.0f + float(side) * (half + gap);
         const float x_out = 320.0f + float(side) * (half + gap + 110.0f);
-        const Mask line = rasterize(thick_line_path({{x_in, y}, {x_out, y}}, 1.2f), kW, kH);
+        const Mask line = thick_line_mask(kW, kH, {{x_in, y}, {x_out, y}}, 1.2f);
         Mask faded = line;
         for (int yy = 0; yy < kH; ++yy)
             for (int xx = 0; xx < kW; ++xx) {

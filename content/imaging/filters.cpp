@@ -110,13 +110,13 @@ Mask dilate_mask(const Mask& mask, float radius)
     const int r = int(std::ceil(radius));
     struct Offset {
         int dx, dy;
-        float weight;  // 1 inside the disc, falling to 0 over its last pixel
+        float weight;  // 1 inside the disc, falling to 0 over the pixel beyond it
     };
     std::vector<Offset> offsets;
     for (int dy = -r; dy <= r; ++dy)
         for (int dx = -r; dx <= r; ++dx) {
             const float d = std::sqrt(float(dx * dx + dy * dy));
-            const float w = std::clamp(radius + 0.5f - d, 0.0f, 1.0f);
+            const float w = std::clamp(radius + 1.0f - d, 0.0f, 1.0f);
             if (w > 0)
                 offsets.push_back({dx, dy, w});
         }

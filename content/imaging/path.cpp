@@ -203,27 +203,57 @@ bool path_bounds(const Path& path, float& x0, float& y0, float& x1, float& y1)
     return any;
 }
 
-Mask rasterize(const Path& path, int width, int height)
+void rasterize_into(const Path& path, Mask& target)
 {
+    float x0, y0, x1, y1;
+    if (!path_bounds(path, x0, y0, x1, y1))
+        return;
+    // Only the path's bounding box is accumulated, in its own coordinates.
+    const int bx = std::clamp(int(std::floor(x0)), 0, target.width);
+    const int by = std::clamp(int(std::floor(y0)), 0, target.height);
+    const int ex = std::clamp(int(std::ceil(x1)) + 1, 0, target.width);
+    const int ey = std::clamp(int(std::ceil(y1)) + 1, 0, target.height);
+    const int width = ex - bx, height = ey - by;
+    if (width <= 0 || height <= 0)
+        return;
     const size_t stride = size_t(width) + 2;
     std::vector<float> acc(stride * size_t(height) + 2, 0.0f);
+    const float ox = float(bx), oy = float(by);
     for (const auto& c : path.contours) {
         const size_t n = c.size();
         if (n < 2)
             continue;
-        for (size_t i = 0; i < n; ++i)
-            add_clipped_line(acc, width, height, c[i], c[(i + 1) % n]);
+        for (size_t i = 0; i < n; ++i) {
+            const Point a = c[i], b = c[(i + 1) % n];
+            add_clipped_line(acc, width, height, {a.x - ox, a.y - oy}, {b.x - ox, b.y - oy});
+        }
     }
-    Mask m = make_mask(width, height);
     for (int y = 0; y < height; ++y) {
         const float* row = &acc[size_t(y) * stride];
+        float* out = &target.values[size_t(y + by) * size_t(target.width) + size_t(bx)];
         float sum = 0;
         for (int x = 0; x < width; ++x) {
             sum += row[x];
-            const float v = std::fabs(sum);
-            m.at(x, y) = v < 1.0f ? v : 1.0f;
+            float v = std::fabs(sum);
+            // The running sum leaves rounding dust beside shapes: snap it.
+            v = v < 1e-5f ? 0.0f : (v > 0.99999f ? 1.0f : v);
+            out[x] = std::max(out[x], v);
         }
     }
+}
+
+Mask rasterize(const Path& path, int width, int height)
+{
+    Mask m = make_mask(width, height);
+    rasterize_into(path, m);
+    return m;
+}
+
+Mask rasterize_union(const std::vector<Path>& pieces, int width, int height)
+{
+    Mask m = make_mask(width, height);
+    for (const Path& p : pieces)
+        rasterize_into(p, m);
     return m;
 }
 

@@ -45,7 +45,13 @@ float contour_area2(const std::vector<Point>& contour);
 bool path_bounds(const Path& path, float& x0, float& y0, float& x1, float& y1);
 
 // Coverage 0..1 of every pixel of a width x height mask (pixel (x, y) is the
-// square x..x+1, y..y+1).
+// square x..x+1, y..y+1). Overlapping contours that turn the same way unite,
+// but where their edges cross one pixel the coverages add up: shapes that
+// overlap on purpose are better drawn piece by piece with rasterize_union.
 Mask rasterize(const Path& path, int width, int height);
+// Adds the path's coverage to target, keeping the larger value per pixel.
+void rasterize_into(const Path& path, Mask& target);
+// The union of separately rasterised pieces (largest coverage per pixel).
+Mask rasterize_union(const std::vector<Path>& pieces, int width, int height);
 // Plain version: 16x16 point samples per pixel. Slow; used to check rasterize.
 Mask rasterize_sampled(const Path& path, int width, int height);

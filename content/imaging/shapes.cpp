@@ -12,9 +12,18 @@ int arc_steps(float radius, float angle)
     return std::clamp(int(std::ceil(std::fabs(angle) * std::sqrt(std::max(radius, 0.5f)) * 2.0f)), 6, 720);
 }
 
+// The radius of the polygon's corners that gives it the circle's area: the
+// chords of an inscribed polygon would cut a little off.
+float area_radius(float r, int steps_per_turn)
+{
+    const float a = 2 * kPi / float(steps_per_turn);
+    return r * std::sqrt(a / std::sin(a));
+}
+
 void add_arc(std::vector<Point>& c, Point centre, float r, float a0, float a1)
 {
     const int n = arc_steps(r, a1 - a0);
+    r = area_radius(r, int(std::lround(2 * kPi * float(n) / std::fabs(a1 - a0))));
     for (int i = 0; i <= n; ++i) {
         const float a = a0 + (a1 - a0) * float(i) / float(n);
         c.push_back({centre.x + r * std::cos(a), centre.y + r * std::sin(a)});
@@ -44,6 +53,9 @@ Path ellipse_path(Point centre, float rx, float ry, float rotation)
     Path p;
     std::vector<Point> c;
     const int n = arc_steps(std::max(rx, ry), 2 * kPi);
+    const float grow = area_radius(1.0f, n);
+    rx *= grow;
+    ry *= grow;
     const float cr = std::cos(rotation), sr = std::sin(rotation);
     for (int i = 0; i < n; ++i) {
         const float a = 2 * kPi * float(i) / float(n);
@@ -71,13 +83,13 @@ Path rounded_rect_path(float x0, float y0, float x1, float y1, float radius)
     return p;
 }
 
-Path thick_line_path(const std::vector<Point>& points, float width, bool closed)
+std::vector<Path> thick_line_pieces(const std::vector<Point>& points, float width, bool closed)
 {
-    Path p;
+    std::vector<Path> pieces;
     const float h = 0.5f * width;
     const size_t n = points.size();
     if (n == 0)
-        return p;
+        return pieces;
     const size_t segments = closed ? n : n - 1;
     for (size_t i = 0; i < segments; ++i) {
         const Point a = points[i], b = points[(i + 1) % n];
@@ -86,13 +98,17 @@ Path thick_line_path(const std::vector<Point>& points, float width, bool closed)
         if (len <= 0.0f)
             continue;
         const float nx = -dy / len * h, ny = dx / len * h;
-        p.contours.push_back({{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}});
+        pieces.push_back(polygon_path({{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}}));
     }
     // Round ends and joins: a disc at every point.
     for (const Point& q : points)
-        path_append(p, circle_path(q, h));
-    orient_clockwise(p);
-    return p;
+        pieces.push_back(circle_path(q, h));
+    return pieces;
+}
+
+Mask thick_line_mask(int width, int height, const std::vector<Point>& points, float line_width, bool closed)
+{
+    return rasterize_union(thick_line_pieces(points, line_width, closed), width, height);
 }
 
 Path star_path(Point centre, float outer, float inner, int points, float rotation)
