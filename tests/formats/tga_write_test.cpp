@@ -124,6 +124,17 @@ TEST_F(TgaWrite, MappedRoundTrips)
     }
 }
 
+TEST_F(TgaWrite, ArgumentsOutsideTheFormatGiveNothing)
+{
+    Bytes rgb(4 * 4 * 3, 1), indices(16, 0), palette(3, 2);
+    EXPECT_TRUE(tga_write_truecolor(rgb.data(), 4, 4, 8, false).empty());
+    EXPECT_TRUE(tga_write_truecolor(rgb.data(), 4, 4, 15, true).empty());
+    EXPECT_TRUE(tga_write_truecolor(rgb.data(), 0, 4, 24, false).empty());
+    EXPECT_TRUE(tga_write_mapped(indices.data(), 4, 4, palette.data(), 1, 16, false).empty());
+    EXPECT_TRUE(tga_write_mapped(indices.data(), 4, -1, palette.data(), 1, 24, false).empty());
+    EXPECT_FALSE(tga_write_mapped(indices.data(), 4, 4, palette.data(), 1, 24, false).empty());
+}
+
 TEST_F(TgaWrite, EveryCutOfAWrittenFileIsRefused)
 {
     // The writers emit no byte the readers do not need, so any shorter copy

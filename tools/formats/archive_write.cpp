@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <set>
+#include <system_error>
 #include <thread>
 
 #include "data/archive.h"
@@ -62,8 +63,17 @@ std::vector<std::vector<uint8_t>> pack_all(const std::vector<ArchiveFile>& files
         work(0);
     } else {
         std::vector<std::thread> threads;
-        for (unsigned w = 0; w < workers; ++w)
-            threads.emplace_back(work, w);
+        try {
+            for (unsigned w = 0; w < workers; ++w)
+                threads.emplace_back(work, w);
+        } catch (const std::system_error&) {
+            // No more threads: finish what was started, then do it all here.
+            for (auto& t : threads)
+                t.join();
+            workers = 1;
+            work(0);
+            return packed;
+        }
         for (auto& t : threads)
             t.join();
     }

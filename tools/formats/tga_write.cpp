@@ -78,6 +78,8 @@ void write_rle_row(ByteWriter& w, const uint8_t* row, int count, int bpp)
 
 std::vector<uint8_t> tga_write_truecolor(const uint8_t* rgb, int width, int height, int depth, bool rle)
 {
+    if ((depth != 16 && depth != 24 && depth != 32) || width < 1 || height < 1 || width > 0xFFFF || height > 0xFFFF)
+        return {};
     ByteWriter w;
     write_header(w, 0, rle ? 10 : 2, 0, 0, width, height, depth);
     std::vector<uint8_t> row;
@@ -96,6 +98,9 @@ std::vector<uint8_t> tga_write_truecolor(const uint8_t* rgb, int width, int heig
 std::vector<uint8_t> tga_write_mapped(const uint8_t* indices, int width, int height, const uint8_t* palette_rgb,
                                       int palette_size, int map_depth, bool rle)
 {
+    if ((map_depth != 24 && map_depth != 32) || width < 1 || height < 1 || width > 0xFFFF || height > 0xFFFF ||
+        palette_size < 0 || palette_size > 0xFFFF)
+        return {};
     ByteWriter w;
     write_header(w, 1, rle ? 9 : 1, palette_size, map_depth, width, height, 8);
     for (int i = 0; i < palette_size; ++i) {
