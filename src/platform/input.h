@@ -14,8 +14,9 @@ enum Key : int {
 // that key (the query clears the "pressed since" part).
 int key_state(Key key);
 
-// Milliseconds on a 32-bit clock that wraps.
+// Milliseconds on a 32-bit clock that wraps (headless: the virtual clock).
 uint32_t tick_ms();
+// Waits; headless, moves the virtual clock on by that much instead.
 void sleep_ms(uint32_t milliseconds);
 
 // Key by its command-line name ("esc", "f1", "kp_plus", ...); KEY_COUNT if unknown.

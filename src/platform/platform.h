@@ -28,6 +28,7 @@ struct PlatformConfig {
 bool platform_start(const PlatformConfig& config, std::string& error);
 // True when a display can be reached (SDL video can start).
 bool platform_has_display();
+// True once the headless backend has been started.
 bool platform_is_headless();
 // Yes/No question with the question icon. Returns true for Yes.
 bool platform_ask_yes_no(const char* caption, const char* text);
