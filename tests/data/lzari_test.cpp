@@ -61,8 +61,8 @@ TEST(LzariModel, UpdateMovesTheCharacterToTheFrontOfItsFrequencyGroup)
 {
     LzariCharModel m;
     lzari_start_model(m);
-    lzari_update_model(m, m.char_symbol['x']);
-    EXPECT_EQ(m.char_symbol['x'], 1);
+    lzari_update_model(m, m.char_symbol[int('x')]);
+    EXPECT_EQ(m.char_symbol[int('x')], 1);
     EXPECT_EQ(m.symbol_char[1], 'x');
     EXPECT_EQ(m.char_symbol[0], 'x' + 1);  // character 0 took x's old symbol
     EXPECT_EQ(m.symbol_char['x' + 1], 0);
@@ -82,7 +82,7 @@ TEST(LzariModel, FirstHalvingComesWithThe32454thCode)
     uint32_t before = 0;
     for (int s = 1; s <= 314; ++s)
         before += (m.symbol_freq[s] + 1) / 2;
-    lzari_update_model(m, m.char_symbol['e']);
+    lzari_update_model(m, m.char_symbol[int('e')]);
     EXPECT_EQ(m.symbol_cum[0], before + 1);
     uint32_t sum = 0;
     for (int s = 314; s >= 1; --s) {
