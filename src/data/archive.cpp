@@ -212,10 +212,12 @@ FileLocation archive_locate(const char* name)
     if (index >= 0 && !archive.directory[index].compressed) {
         std::snprintf(loc.path, sizeof loc.path, "%s", archive.name);
         loc.offset = archive.directory[index].offset;
-    } else {
+    } else if (std::strlen(name) < sizeof loc.path) {
         std::snprintf(loc.path, sizeof loc.path, "%s", name);
         loc.offset = 0;
     }
+    // A name too long for the path stays empty: opening it fails, where a cut
+    // name could open some other file.
     return loc;
 }
 

@@ -81,6 +81,9 @@ struct Decoder {
         return (bit_byte & bit_mask) != 0;
     }
 
+    // The interval is never empty (each symbol keeps at least one of more
+    // than 2^15 code values), so this ends within 17 doublings whatever the
+    // stream holds.
     void renormalise()
     {
         for (;;) {

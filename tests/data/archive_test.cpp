@@ -286,6 +286,10 @@ TEST_F(Archive, LocateGivesTheArchiveAndOffsetOnlyForStoredFiles)
     FileLocation loose = archive_locate("loose.bin");
     EXPECT_STREQ(loose.path, "loose.bin");
     EXPECT_EQ(loose.offset, 0u);
+    std::string very_long(300, 'b');
+    FileLocation too_long = archive_locate(very_long.c_str());
+    EXPECT_STREQ(too_long.path, "");
+    EXPECT_EQ(too_long.offset, 0u);
 }
 
 TEST_F(Archive, LooseFilesWhenNotInTheArchiveOrNoArchiveIsOpen)
