@@ -69,36 +69,53 @@ void paint_rays(Canvas& c)
         }
 }
 
-// Threads of light: slow curves near the top and bottom edges, with a glow.
-void paint_threads(Canvas& c)
+// Ribbons of light: bundles of thin curves that twist like silk (their
+// spacing swings through zero), one near the top, one near the bottom.
+struct Ribbon {
+    float base, slope;       // centre line: y = base + slope (u - 0.5) + waves
+    float amp1, freq1, phase1;
+    float amp2, freq2, phase2;
+    float width;             // half width of the bundle at its widest
+    float twist, twist_phase;
+    Rgb colour;
+};
+
+void paint_ribbon(Canvas& c, const Ribbon& r, Random& rng)
+{
+    constexpr int kLines = 14;
+    Mask lines = make_mask(kW, kH);
+    for (int k = 0; k < kLines; ++k) {
+        const float t = float(k) / float(kLines - 1) * 2.0f - 1.0f;  // -1..1 across the bundle
+        const float strength = float(rng.range(0.35, 1.0)) * (1.0f - 0.5f * std::fabs(t));
+        std::vector<Point> pts;
+        for (int i = 0; i <= 96; ++i) {
+            const float x = -20.0f + 680.0f * float(i) / 96.0f;
+            const float u = x / 640.0f;
+            const float centre = r.base + r.slope * (u - 0.5f) + r.amp1 * std::sin(u * r.freq1 * 2 * kPi + r.phase1) +
+                                 r.amp2 * std::sin(u * r.freq2 * 2 * kPi + r.phase2);
+            const float spread = r.width * std::sin(u * r.twist * 2 * kPi + r.twist_phase);
+            pts.push_back({x, centre + spread * t});
+        }
+        Mask one = thick_line_mask(kW, kH, pts, 0.9f);
+        for (size_t j = 0; j < lines.values.size(); ++j)
+            lines.values[j] += one.values[j] * strength * 0.5f;
+    }
+    // The ribbons fade out towards the middle of the picture and at its sides.
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const float side = smoothstep(-40.0f, 140.0f, float(x)) * smoothstep(680.0f, 500.0f, float(x));
+            lines.at(x, y) = std::fmin(1.0f, lines.at(x, y)) * (0.3f + 0.7f * edge_weight(x, y)) * (0.35f + 0.65f * side);
+        }
+    const Mask halo = glow_mask(lines, 0.0f, 7.0f);
+    paint_mask(c, halo, r.colour, 1.6f, BlendMode::add);
+    paint_mask(c, lines, mix(r.colour, Rgb{1, 1, 1}, 0.45f), 0.8f, BlendMode::add);
+}
+
+void paint_ribbons(Canvas& c)
 {
     Random rng(304);
-    Mask threads = make_mask(kW, kH);
-    for (int i = 0; i < 7; ++i) {
-        const bool top = i < 3;
-        const float base = top ? float(rng.range(30, 95)) : float(rng.range(385, 460));
-        const float amp = float(rng.range(12, 34));
-        const float freq = float(rng.range(1.1, 2.4));
-        const float phase = float(rng.range(0, 2 * kPi));
-        const float tilt = float(rng.range(-30, 30));
-        std::vector<Point> pts;
-        for (int k = 0; k <= 80; ++k) {
-            const float x = -20.0f + 680.0f * float(k) / 80.0f;
-            const float u = x / 640.0f;
-            pts.push_back({x, base + tilt * (u - 0.5f) + amp * std::sin(u * freq * 2 * kPi + phase)});
-        }
-        const Mask line = thick_line_mask(kW, kH, pts, float(rng.range(0.8, 1.6)));
-        const float strength = float(rng.range(0.35, 0.8));
-        for (size_t j = 0; j < threads.values.size(); ++j)
-            threads.values[j] = std::fmax(threads.values[j], line.values[j] * strength);
-    }
-    // The threads thin out towards the middle of the picture.
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x)
-            threads.at(x, y) *= 0.25f + 0.75f * edge_weight(x, y);
-    const Mask halo = glow_mask(threads, 1.0f, 6.0f);
-    paint_mask(c, halo, rgb_hex(0x4a3cc0), 0.6f, BlendMode::add);
-    paint_mask(c, threads, rgb_hex(0x9a9cff), 0.55f, BlendMode::add);
+    paint_ribbon(c, {62.0f, 40.0f, 18.0f, 0.8f, 0.4f, 8.0f, 2.3f, 1.7f, 26.0f, 0.7f, 0.6f, rgb_hex(0x4c46d8)}, rng);
+    paint_ribbon(c, {418.0f, -50.0f, 22.0f, 0.7f, 2.6f, 7.0f, 2.1f, 0.3f, 30.0f, 0.8f, 2.2f, rgb_hex(0x6a3ad0)}, rng);
 }
 
 void paint_grain(Canvas& c)
@@ -108,9 +125,11 @@ void paint_grain(Canvas& c)
     fine.octaves = 2;
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) {
-            // A fine woven grain, barely above the 565 step.
-            const float g = fbm(t, float(x) * 0.45f, float(y) * 0.11f, fine);
-            c.at(x, y) = c.at(x, y) * (1.0f + 0.06f * g);
+            // A fine diagonal weave, about one 565 step deep: texture, not noise.
+            const float u = (float(x) + float(y)) * 0.5f, v = (float(x) - float(y)) * 0.5f;
+            const float g = fbm(t, u * 0.9f, v * 0.08f, fine);
+            const float depth = 0.012f + 0.01f * edge_weight(x, y);
+            c.at(x, y) = c.at(x, y) + Rgb{0.6f, 0.7f, 1.0f} * (depth * g);
         }
 }
 
@@ -122,7 +141,7 @@ Canvas paint_back()
                                {{0.0f, rgb_hex(0x161a44)}, {0.6f, rgb_hex(0x0d0e2e)}, {1.0f, rgb_hex(0x05051a)}});
     paint_clouds(c);
     paint_rays(c);
-    paint_threads(c);
+    paint_ribbons(c);
     paint_grain(c);
     clamp_canvas(c);
     return c;

@@ -28,6 +28,47 @@ float smoothstep(float a, float b, float x)
     return t * t * (3.0f - 2.0f * t);
 }
 
+// The limb of a large planet along the bottom edge: a dark body with faint
+// banded clouds, lit from the upper left, under a thin bright atmosphere.
+void paint_planet(Canvas& c)
+{
+    const Point centre{250.0f, 1720.0f};
+    const float radius = 1290.0f;
+    const Mask body = circle_mask(kW, kH, centre, radius);
+    const NoiseTable t = make_noise_table(303);
+    FbmParams bands;
+    bands.octaves = 4;
+    Canvas surface = make_canvas(kW, kH);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            if (body.at(x, y) <= 0.0f)
+                continue;
+            const float dx = float(x) - centre.x, dy = float(y) - centre.y;
+            const float r = std::sqrt(dx * dx + dy * dy);
+            const float depth = (radius - r) / 60.0f;  // 0 on the limb, 1 well inside
+            // Bands follow the curve of the limb, stretched along it.
+            const float along = std::atan2(dx, -dy) * radius;
+            const float n = 0.5f + 0.5f * fbm(t, along / 90.0f, r / 14.0f, bands);
+            const float light = smoothstep(-500.0f, 300.0f, -dx) * std::exp(-depth * 0.9f);
+            const Rgb base = mix(rgb_hex(0x05081a), rgb_hex(0x1a2a5a), n);
+            surface.at(x, y) = base * (0.35f + 1.4f * light) + rgb_hex(0x2a5ab0) * (0.5f * light * n);
+        }
+    paint_canvas(c, surface, &body);
+    // Atmosphere: a thin rim just outside the limb and a soft haze above it.
+    Mask rim = make_mask(kW, kH);
+    Mask haze = make_mask(kW, kH);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const float dx = float(x) + 0.5f - centre.x, dy = float(y) + 0.5f - centre.y;
+            const float d = std::sqrt(dx * dx + dy * dy) - radius;  // outside > 0
+            const float lit = 0.35f + 0.65f * smoothstep(-600.0f, 200.0f, -dx);
+            rim.at(x, y) = lit * std::exp(-(d - 1.0f) * (d - 1.0f) / 3.0f);
+            haze.at(x, y) = d > -3.0f ? lit * std::exp(-std::fmax(d, 0.0f) / 16.0f) : 0.0f;
+        }
+    paint_mask(c, haze, rgb_hex(0x2050c0), 0.45f, BlendMode::add);
+    paint_mask(c, rim, rgb_hex(0x9ad0ff), 0.9f, BlendMode::add);
+}
+
 Canvas paint_space()
 {
     Canvas c = linear_gradient(kW, kH, 0, 0, 0, kH,
@@ -45,7 +86,7 @@ Canvas paint_space()
         for (int x = 0; x < kW; ++x) {
             const float dx = (float(x) - 320.0f) / 320.0f, dy = (float(y) - 270.0f) / 240.0f;
             // Calm where the vase turns, richer towards the corners.
-            const float around = 0.25f + 0.75f * smoothstep(0.25f, 1.1f, std::sqrt(dx * dx + dy * dy));
+            const float around = 0.25f + 1.1f * smoothstep(0.25f, 1.1f, std::sqrt(dx * dx + dy * dy));
             float d = smoothstep(0.42f, 0.85f, density.at(x, y)) * around;
             d *= 1.0f - 0.55f * dust.at(x, y);
             const float h = hue.at(x, y);
@@ -53,7 +94,7 @@ Canvas paint_space()
             col = mix(col, teal, smoothstep(0.6f, 0.95f, density.at(x, y)) * 0.5f);
             c.at(x, y) = c.at(x, y) + col * (d * 0.85f);
         }
-    // Stars: many faint, a few bright; fewer over the nebula's bright parts.
+    // Stars: many faint, a few bright.
     Random rng(7);
     for (int i = 0; i < 520; ++i) {
         const Point p{float(rng.range(0, kW)), float(rng.range(0, kH))};
@@ -66,6 +107,7 @@ Canvas paint_space()
         const Point p{float(rng.range(20, kW - 20)), float(rng.range(250, kH - 10))};
         add_sparkle(c, p, float(rng.range(10, 22)), rgb_hex(0xc8d8ff), 0.35f);
     }
+    paint_planet(c);
     return c;
 }
 
@@ -152,11 +194,12 @@ void paint_logo(Canvas& c)
 
 void paint_subtitle(Canvas& c)
 {
-    const char* text = "A REAL-TIME SHOW";
-    const float size = 15.0f, tracking = 6.0f, baseline = 214.0f;
+    const char* text = "A Real-Time Show";
+    const float size = 16.0f, small = 12.5f, tracking = 5.0f, baseline = 214.0f;
     const char* font = "DejaVuSans.ttf";
-    const TextMetrics m = text_metrics(font, text, size, tracking);
-    const Mask letters = text_mask_centred(kW, kH, font, text, size, 320.0f, baseline, tracking);
+    const TextMetrics m = small_caps_metrics(font, text, size, small, tracking);
+    const Mask letters =
+        rasterize(small_caps_path(font, text, size, small, {320.0f - 0.5f * m.advance, baseline}, tracking), kW, kH);
     const Mask glow = glow_mask(letters, 1.0f, 3.0f);
     paint_mask(c, glow, rgb_hex(0x4050c0), 0.6f, BlendMode::add);
     paint_mask(c, letters, rgb_hex(0xc6d0ff));

@@ -133,6 +133,55 @@ TextMetrics text_metrics(const char* font_file, const char* text, float size_px,
     return layout(font_file, text, size_px, {}, tracking, nullptr);
 }
 
+namespace {
+
+// Splits text into runs of capitals (and other characters) and of lower-case
+// letters, each run set at its own size; with path set, collects outlines.
+TextMetrics small_caps_layout(const char* font_file, const char* text, float size_px, float small_px, Point origin,
+                              float tracking, Path* path)
+{
+    TextMetrics total = text_metrics(font_file, "H", size_px);
+    total.advance = 0;
+    const std::string s = text;
+    size_t i = 0;
+    while (i < s.size()) {
+        const bool lower = s[i] >= 'a' && s[i] <= 'z';
+        size_t j = i;
+        std::string run;
+        while (j < s.size() && (s[j] >= 'a' && s[j] <= 'z') == lower) {
+            run += lower ? char(s[j] - 'a' + 'A') : s[j];
+            ++j;
+        }
+        const float size = lower ? small_px : size_px;
+        if (total.advance > 0)
+            total.advance += tracking;
+        const Point at{origin.x + total.advance, origin.y};
+        TextMetrics m;
+        if (path)
+            path_append(*path, text_path(font_file, run.c_str(), size, at, tracking, &m));
+        else
+            m = text_metrics(font_file, run.c_str(), size, tracking);
+        total.advance += m.advance;
+        i = j;
+    }
+    return total;
+}
+
+}  // namespace
+
+Path small_caps_path(const char* font_file, const char* text, float size_px, float small_px, Point origin,
+                     float tracking)
+{
+    Path p;
+    small_caps_layout(font_file, text, size_px, small_px, origin, tracking, &p);
+    return p;
+}
+
+TextMetrics small_caps_metrics(const char* font_file, const char* text, float size_px, float small_px, float tracking)
+{
+    return small_caps_layout(font_file, text, size_px, small_px, {}, tracking, nullptr);
+}
+
 Mask text_mask_centred(int width, int height, const char* font_file, const char* text, float size_px,
                        float centre_x, float baseline_y, float tracking)
 {

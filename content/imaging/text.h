@@ -20,6 +20,13 @@ Path text_path(const char* font_file, const char* text, float size_px, Point ori
                TextMetrics* metrics = nullptr);
 TextMetrics text_metrics(const char* font_file, const char* text, float size_px, float tracking = 0.0f);
 
+// Small capitals: capital letters at size_px, lower-case ones as capitals at
+// small_px, on one baseline.
+Path small_caps_path(const char* font_file, const char* text, float size_px, float small_px, Point origin,
+                     float tracking = 0.0f);
+TextMetrics small_caps_metrics(const char* font_file, const char* text, float size_px, float small_px,
+                               float tracking = 0.0f);
+
 // Coverage of a line of text centred horizontally on centre_x.
 Mask text_mask_centred(int width, int height, const char* font_file, const char* text, float size_px,
                        float centre_x, float baseline_y, float tracking = 0.0f);
