@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +19,8 @@
 extern char** environ;
 
 ProgramRun run_program(const std::string& program, const std::vector<std::string>& args,
-                       const std::string& directory, double timeout_seconds)
+                       const std::string& directory, double timeout_seconds,
+                       const std::vector<std::string>* environment)
 {
     ProgramRun run;
     // Output goes to files beside the folder, so a chatty program never blocks on a pipe.
@@ -31,6 +33,13 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
+    std::vector<char*> envp;
+    if (environment) {
+        for (const std::string& e : *environment)
+            envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+    }
+
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
@@ -38,7 +47,7 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
     posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = 0;
-    int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environment ? envp.data() : environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0)
         return run;
@@ -65,6 +74,20 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
     std::remove(out_path.c_str());
     std::remove(err_path.c_str());
     return run;
+}
+
+std::vector<std::string> environment_without(const std::vector<std::string>& names,
+                                             const std::vector<std::string>& extra)
+{
+    std::vector<std::string> result;
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        std::string name = entry.substr(0, entry.find('='));
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            result.push_back(entry);
+    }
+    result.insert(result.end(), extra.begin(), extra.end());
+    return result;
 }
 
 std::string make_scratch_dir()

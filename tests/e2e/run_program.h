@@ -13,8 +13,14 @@ struct ProgramRun {
     std::string err;
 };
 
+// environment: "NAME=value" entries replacing the test's own environment, or
+// null to pass the test's environment on.
 ProgramRun run_program(const std::string& program, const std::vector<std::string>& args,
-                       const std::string& directory, double timeout_seconds);
+                       const std::string& directory, double timeout_seconds,
+                       const std::vector<std::string>* environment = nullptr);
+// The test's environment without the named variables, plus extra entries.
+std::vector<std::string> environment_without(const std::vector<std::string>& names,
+                                             const std::vector<std::string>& extra);
 
 // A fresh folder under /tmp, removed with its contents by remove_tree.
 std::string make_scratch_dir();

@@ -293,6 +293,19 @@ TEST_F(Show, BadCommandLineExitsTwoWithUsageBeforeAnythingStarts)
     }
 }
 
+TEST_F(Show, WithoutADisplayTheProgramAsksForHeadless)
+{
+    copy_archive();
+    // No X or Wayland display and no video driver asked for by name.
+    std::vector<std::string> env = environment_without({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, {});
+    ProgramRun r = run_program(TARVOK_BIN, {"/log", "--nosound"}, dir, 10, &env);
+    if (r.timed_out)
+        GTEST_SKIP() << "SDL reached a display without X or Wayland (the start-up question waited)";
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, " Total Tarvok: No display found: run with --headless!!");
+    EXPECT_FALSE(file_exists(dir + "/output.log"));  // ended before the question and the log
+}
+
 TEST_F(Show, HelpAndVersion)
 {
     ProgramRun help = run({"--help"});
