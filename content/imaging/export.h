@@ -17,3 +17,8 @@ bool write_canvas_png_565(const char* path, const Canvas& canvas, Dither dither)
 // (the program keeps only 5-6-5 bits, so the dither decides what is seen),
 // then written as 24-bit run-length TGA (type 10) with the fields widened.
 std::vector<uint8_t> canvas_to_tga_565(const Canvas& canvas, Dither dither);
+
+// The canvas as a colour-mapped TGA (the program's texture maps are 256x256):
+// reduced to at most 256 colours (median cut and k-means), mapped with the
+// given dither, written as run-length type 9 with a 24-bit colour map.
+std::vector<uint8_t> canvas_to_tga_mapped(const Canvas& canvas, Dither dither);

@@ -7,12 +7,14 @@
 
 #include "imaging/canvas.h"
 #include "imaging/dither.h"
+#include "imaging/export.h"
 #include "imaging/filters.h"
 #include "imaging/noise.h"
 #include "imaging/path.h"
 #include "imaging/quantize.h"
 #include "imaging/shapes.h"
 #include "imaging/text.h"
+#include "imaging/tga_view.h"
 
 namespace {
 
@@ -344,6 +346,33 @@ TEST(Blend, ModesOnOnePixel)
     paint_mask(canvas, m, s, 1.0f, BlendMode::screen);
     EXPECT_NEAR(canvas.at(0, 0).g, d.g, 1e-6f);
     EXPECT_NEAR(canvas.at(1, 0).g, blend(d, s, 0.5f, BlendMode::screen).g, 1e-6f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Export, TextureMapsReadBackThroughTheProgramsMapReader)
+{
+    // A smooth 256x256 picture of many colours becomes a 256-colour map close to it.
+    Canvas c = make_canvas(256, 256);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            c.at(x, y) = {float(x) / 255.0f, float(y) / 255.0f, 0.5f + 0.5f * std::sin(float(x + y) * 0.03f)};
+    const std::vector<uint8_t> file = canvas_to_tga_mapped(c, Dither::none);
+    View565 view;
+    std::string error;
+    ASSERT_TRUE(tga_view_565(file, view, error)) << error;
+    ASSERT_EQ(view.width, 256);
+    const Canvas back = canvas_from_565(view.pixels, 256, 256);
+    double err = 0;
+    for (size_t i = 0; i < c.pixels.size(); ++i)
+        err += std::fabs(back.pixels[i].r - c.pixels[i].r) + std::fabs(back.pixels[i].g - c.pixels[i].g) +
+               std::fabs(back.pixels[i].b - c.pixels[i].b);
+    EXPECT_LT(err / double(c.pixels.size()), 0.08);
+    // The top row of the canvas is the top row the program sees.
+    EXPECT_LT(back.at(0, 0).g, 0.1f);
+    EXPECT_GT(back.at(0, 255).g, 0.9f);
 }
 
 }  // namespace
