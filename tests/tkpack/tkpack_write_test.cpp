@@ -96,8 +96,13 @@ TEST(TkpackAdd, FailureLeavesTheArchiveAsItWas)
     ASSERT_TRUE(write_file("a_name_much_longer_than_23.txt", text_bytes("x", 10)));
     EXPECT_EQ(run_tkpack("add a.dat a_name_much_longer_than_23.txt").code, 1);
     EXPECT_EQ(run_tkpack("add a.dat does_not_exist.txt").code, 1);
+    // More than the data area holds.
+    ASSERT_TRUE(write_file("huge.bin", std::vector<uint8_t>(kArchiveDirectoryOffset, 0x55)));
+    const ToolRun huge = run_tkpack("add a.dat huge.bin --store");
+    EXPECT_EQ(huge.code, 1);
+    EXPECT_NE(huge.output.find("huge.bin"), std::string::npos) << huge.output;
     EXPECT_EQ(read_file("a.dat"), before);
-    EXPECT_EQ(list_dir("."), (std::set<std::string>{"a.dat", "a_name_much_longer_than_23.txt"}));
+    EXPECT_EQ(list_dir("."), (std::set<std::string>{"a.dat", "a_name_much_longer_than_23.txt", "huge.bin"}));
 }
 
 TEST(TkpackVerify, PassesOnAGoodArchive)
