@@ -17,6 +17,7 @@
 #include "formats/xm.h"
 #include "platform/music.h"
 #include "platform/platform.h"
+#include "platform/video.h"
 
 namespace {
 
@@ -152,6 +153,34 @@ TEST_F(FrameLoop, F1SavesAScreenshotOfTheFrameBuffer)
         std::fclose(f);
     std::string command = std::string("rm -rf '") + dir + "'";
     (void)std::system(command.c_str());
+}
+
+// At 50 frames per second the clock moves 20 ms per frame: the caption waits
+// for a difference of more than 1000 ms, so the 52nd frame sets it, counting
+// the 51 frames before it.
+TEST_F(FrameLoop, HiddenModeOneCaptionComesAfterMoreThanASecond)
+{
+    start(0);
+    hidden_mode_1 = true;
+    video_set_title("unchanged");
+    for (int k = 0; k <= 50; ++k)
+        present_frame(frame_buffer);
+    EXPECT_STREQ(video_last_title(), "unchanged");
+    present_frame(frame_buffer);
+    hidden_mode_1 = false;
+    std::string caption = video_last_title();
+    const std::string head = "Tarvok win32 ::  51 fps  ::  Song pos: ";
+    EXPECT_EQ(caption.substr(0, head.size()), head);
+    EXPECT_EQ(caption.back(), ' ');
+}
+
+TEST_F(FrameLoop, WithoutHiddenModeOneTheCaptionNeverChanges)
+{
+    start(0);
+    video_set_title("unchanged");
+    for (int k = 0; k < 200; ++k)
+        present_frame(frame_buffer);
+    EXPECT_STREQ(video_last_title(), "unchanged");
 }
 
 TEST_F(FrameLoop, QuitRequestEndsTheProgramWithZero)
