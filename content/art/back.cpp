@@ -118,6 +118,27 @@ void paint_ribbons(Canvas& c)
     paint_ribbon(c, {418.0f, -50.0f, 22.0f, 0.7f, 2.6f, 7.0f, 2.1f, 0.3f, 30.0f, 0.8f, 2.2f, rgb_hex(0x6a3ad0)}, rng);
 }
 
+// Out-of-focus specks of light drifting near the edges: faint discs with a
+// slightly brighter rim, as a lens draws them.
+void paint_bokeh(Canvas& c)
+{
+    Random rng(306);
+    for (int i = 0; i < 46; ++i) {
+        const Point p{float(rng.range(-10, kW + 10)), float(rng.range(-10, kH + 10))};
+        const float e = edge_weight(int(p.x), int(p.y));
+        if (e < 0.35f)
+            continue;  // none over the calm middle
+        const float r = float(rng.range(4.0, 17.0));
+        const float strength = float(rng.range(0.04, 0.11)) * e;
+        Mask disc = circle_mask(kW, kH, p, r);
+        const Mask inner = circle_mask(kW, kH, p, r - 1.6f);
+        blur_mask(disc, 0.8f);
+        const Rgb tint = mix(rgb_hex(0x6a78ff), rgb_hex(0xb06ae0), float(rng.uniform()));
+        paint_mask(c, disc, tint, strength, BlendMode::add);
+        paint_mask(c, mask_subtract(disc, inner), tint, strength * 0.8f, BlendMode::add);
+    }
+}
+
 void paint_grain(Canvas& c)
 {
     const NoiseTable t = make_noise_table(305);
@@ -141,6 +162,7 @@ Canvas paint_back()
                                {{0.0f, rgb_hex(0x161a44)}, {0.6f, rgb_hex(0x0d0e2e)}, {1.0f, rgb_hex(0x05051a)}});
     paint_clouds(c);
     paint_rays(c);
+    paint_bokeh(c);
     paint_ribbons(c);
     paint_grain(c);
     clamp_canvas(c);
