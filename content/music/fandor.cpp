@@ -62,6 +62,7 @@ XmModule compose_fandor()
 {
     Score s(CHANNELS, FANDOR_ROWS);
     set_channel_pans(s);
+    s.gain = 1.15;
     write_start(s);
     write_title(s);
     write_bump(s);
@@ -105,7 +106,7 @@ void write_start(Score& s)
     // Bars 8-15: sub bass and off-beat hats.
     bass_progression(s, r0 + 8 * BAR, 8 * BAR, {"Am", "F", "C", "G"}, 2 * BAR, C_SUB, SUB,
                      "r...............................", 2, 50);
-    drums(s, r0 + 8 * BAR, 8 * BAR, C_HAT, HAT, "..x...x...x...xo", 36);
+    drums(s, r0 + 8 * BAR, 8 * BAR, C_HAT, HAT, "..x...x...x...xo", 54);
     // Bars 12-15: the kick comes in, then a snare roll and a rising sweep into the title.
     drums(s, r0 + 12 * BAR, 3 * BAR, C_KICK, KICK, "X...", 50);
     drums(s, r0 + 15 * BAR, BAR, C_KICK, KICK, "X...X...X...X.X.", 58);
@@ -128,7 +129,7 @@ void write_title(Score& s)
     bass_progression(s, r0, 4 * BAR, MAIN, BAR, C_BASS, BASS, "r.o.r.o.r.o.r.ro", 2, 46);
     drums(s, r0, 4 * BAR, C_KICK, KICK, "X...", 60);
     drums(s, r0, 4 * BAR, C_SNARE, CLAP, "....X.......X...", 46);
-    drums(s, r0, 4 * BAR, C_HAT, HAT, "-.x.-.x.-.x.-.xx", 40);
+    drums(s, r0, 4 * BAR, C_HAT, HAT, "-.x.-.x.-.x.-.xx", 60);
     drums(s, r0, 4 * BAR, C_PERC, OPENHAT, "..x.", 26);
     // Pattern 6: one bar of G with a tom fill into the vase.
     const int f = fandor_row(s, 6, 0);
@@ -155,7 +156,7 @@ void write_bump(Score& s)
     bass_progression(s, r0, 16 * BAR, MAIN, BAR, C_SUB, SUB, "r...............", 1, 40);
     drums(s, r0, 16 * BAR, C_KICK, KICK, "X...", 60);
     drums(s, r0 + 4 * BAR, 12 * BAR, C_SNARE, CLAP, "....X.......X...", 44);
-    drums(s, r0, 16 * BAR, C_HAT, HAT, "x-o-x-o-x-o-x-ox", 34);
+    drums(s, r0, 16 * BAR, C_HAT, HAT, "x-o-x-o-x-o-x-ox", 51);
     drums(s, r0 + 8 * BAR, 8 * BAR, C_PERC, OPENHAT, "..X.", 22);
     arp_progression(s, r0, 16 * BAR, MAIN, BAR, C_ARP, PLUCK, "0 2 1 3 2 4 3 1", 2, note_number("A4"), 26);
     echo_channel(s, C_ARP, C_ECHO, r0, r0 + 16 * BAR, 3, 40, 26);
@@ -183,8 +184,8 @@ void write_bump(Score& s)
     chords(s, up, 6 * BAR, rebuild, BAR, C_PAD1, 3, PAD, note_number("E4"), 28);
     bass_progression(s, up, 6 * BAR, rebuild, BAR, C_BASS, BASS, "r.r.o.r.r.r.o.rr", 2, 46);
     drums(s, up, 6 * BAR, C_KICK, KICK, "X...", 60);
-    drums(s, up, 2 * BAR, C_HAT, HAT, "..x.", 30);
-    drums(s, up + 2 * BAR, 4 * BAR, C_HAT, HAT, "x-x-x-x-x-x-x-xx", 34);
+    drums(s, up, 2 * BAR, C_HAT, HAT, "..x.", 45);
+    drums(s, up + 2 * BAR, 4 * BAR, C_HAT, HAT, "x-x-x-x-x-x-x-xx", 51);
     drums(s, up + 2 * BAR, 4 * BAR, C_SNARE, CLAP, "....X.......X...", 44);
     for (int b = 0; b < 4; ++b)
         melody(s, up + (2 + b) * BAR, C_LEAD, LEAD, COUNTER[b], 42, 12);

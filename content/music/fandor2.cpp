@@ -69,15 +69,15 @@ void sing(Score& s, int row, int first_line, int lines, int ch, int ins, int vol
 void half_time(Score& s, int row, int bars, int level)
 {
     drums(s, row, bars * BAR, C_KICK, KICK, "X.........X.....", 56 * level / 64);
-    drums(s, row, bars * BAR, C_SNARE, CLAP, "........X.......", 44 * level / 64);
-    drums(s, row, bars * BAR, C_HAT, HAT, "x.o.x.o.x.o.x.oo", 30 * level / 64);
+    drums(s, row, bars * BAR, C_SNARE, CLAP, "........X.......", 54 * level / 64);
+    drums(s, row, bars * BAR, C_HAT, HAT, "x.o.x.o.x.o.x.oo", 46 * level / 64);
 }
 
 // A ripple hit: a deep boom with a tom and a cymbal, and the chord struck again.
 void hit(Score& s, int row, int strength)
 {
-    s.note(row, C_FX, 49, BOOM, 40 + strength / 4);
-    s.note(row, C_PERC, 46, TOM, 30 + strength / 3);
+    s.note(row, C_FX, 49, BOOM, 26 + strength / 4);
+    s.note(row, C_PERC, 46, TOM, 24 + strength / 3);
     s.note(row, C_CRASH, 49, CRASH, 20 + strength / 3);
 }
 
@@ -87,6 +87,7 @@ XmModule compose_fandor2()
 {
     Score s(CHANNELS, FANDOR2_ROWS);
     set_channel_pans(s);
+    s.gain = 1.4;
     const int g0 = 0;
     s.speed(g0, 6);
     s.bpm(g0, 100);
@@ -119,7 +120,7 @@ XmModule compose_fandor2()
     sing(s, g20, 4, 4, C_LEAD, LEAD, 40);
     sing(s, g20, 4, 4, C_LEAD2, SQUARE, 26, -12);
     for (int r : {9, 25, 37, 49})
-        hit(s, row_of(s, 38, r), 56);
+        hit(s, row_of(s, 38, r), r == 49 ? 36 : 52);  // the last falls with the kick: softer
     for (int r : {9, 25, 37, 49})
         pad(s, row_of(s, 38, r), C_PAD1, 3, PAD, chord(HOME[size_t(r / 16)]), note_number("E4"), 34);
     // Bars 24-27: the song again with the counter-line.

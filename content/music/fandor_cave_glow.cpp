@@ -31,7 +31,7 @@ void write_cueva(Score& s)
     drums(s, c0 + 4 * BAR, 8 * BAR, C_KICK, KICK, "X.........X.....", 50);
     drums(s, c0 + 12 * BAR, 14 * BAR, C_KICK, KICK, "X.......X.....X.", 54);
     drums(s, c0 + 8 * BAR, 18 * BAR, C_SNARE, SNARE, "........X.......", 34);
-    drums(s, c0 + 4 * BAR, 22 * BAR, C_HAT, HAT, "--x---x---x---xo", 30);
+    drums(s, c0 + 4 * BAR, 22 * BAR, C_HAT, HAT, "--x---x---x---xo", 45);
     drums(s, c0 + 12 * BAR, 14 * BAR, C_PERC, TOM, "...........x..x.", 22, 44);
     // A slow lead from bar 12, echoed on the square.
     for (int b = 0; b < 12; ++b)
@@ -56,7 +56,7 @@ void write_particles(Score& s)
     melody(s, p0 + BAR, C_BELL, BELL, HOOK[1], 32, 12);
     echo_channel(s, C_BELL, C_ECHO, p0, p0 + 4 * BAR, 3, 40, 32);
     drums(s, p0, 11 * BAR, C_KICK, KICK, "X...", 60);
-    drums(s, p0, 11 * BAR, C_HAT, HAT, "..x...x...x...xx", 34);
+    drums(s, p0, 11 * BAR, C_HAT, HAT, "..x...x...x...xx", 51);
     // Patterns 63-64: the theme with everything.
     const int p1 = fandor_row(s, 63, 0);
     s.note(p1, C_CRASH, 49, CRASH, 52);

@@ -76,7 +76,7 @@ void write_metaballs(Score& s)
     }
     chip_arpeggio(s, m0, 14, note_number("E5"), 18);
     bass_progression(s, m0, 14 * BAR, LIQUID, BAR, C_SUB, SUB, "r.....r...r.r...", 1, 52);
-    drums(s, m0, 14 * BAR, C_HAT, HAT, "-x-x-x-x-x-x-x-x", 30);
+    drums(s, m0, 14 * BAR, C_HAT, HAT, "-x-x-x-x-x-x-x-x", 45);
     // Bars 4-13: the electro beat and the motif.
     drums(s, m0 + 4 * BAR, 10 * BAR, C_KICK, KICK, "X.....X...X.....X.....X...X...X.", 60);
     drums(s, m0 + 4 * BAR, 10 * BAR, C_SNARE, CLAP, "....X.......X...", 44);
@@ -97,7 +97,7 @@ void write_metaballs(Score& s)
     bass_progression(s, lines, 4 * BAR, LIQUID, BAR, C_SUB, SUB, "r.......r.......", 1, 44);
     drums(s, lines, 4 * BAR, C_KICK, KICK, "X...X...X...X...", 62);
     drums(s, lines, 4 * BAR, C_SNARE, CLAP, "....X.......X...", 46);
-    drums(s, lines, 4 * BAR, C_HAT, HAT, "xxxxxxxxxxxxxxxx", 32);
+    drums(s, lines, 4 * BAR, C_HAT, HAT, "xxxxxxxxxxxxxxxx", 48);
     for (int r = 0; r < 4 * BAR; r += 2)
         s.effect(lines + r, C_HAT, 'E', 0x93);  // retrigger: the hats double to 32nds
     drums(s, lines, 4 * BAR, C_PERC, OPENHAT, "..X.", 28);

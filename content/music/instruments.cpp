@@ -59,7 +59,7 @@ XmInstrument make_kick()
     multiply(click, linear_curve(int(click.size()), 1.0, 0.0));
     add(w, click, 0.35);
     fade_ends(w, 8, 400);
-    return one_shot("kick", make_sample("kick", w, rate, 0.0, 60));
+    return one_shot("kick", make_sample("kick", w, rate, 0.0, 64));
 }
 
 XmInstrument make_snare()
@@ -79,7 +79,7 @@ XmInstrument make_snare()
     add(w, noise, 0.9);
     soft_clip(w, 1.4);
     fade_ends(w, 4, 300);
-    return one_shot("snare", make_sample("snare", w, rate, 0.0, 54));
+    return one_shot("snare", make_sample("snare", w, rate, 0.0, 64));
 }
 
 XmInstrument make_clap()
@@ -98,13 +98,13 @@ XmInstrument make_clap()
         }
         const double tt = t - 0.033;
         if (tt >= 0.0)
-            a = std::max(a, std::exp(-tt / 0.09));
+            a = std::max(a, std::exp(-tt / 0.12));
         amp[size_t(i)] = a;
     }
     multiply(noise, amp);
     Wave w = reverb(noise, rate, 0.55, 0.4, 0.5, 0);
     fade_ends(w, 4, 600);
-    return one_shot("clap", make_sample("clap", w, rate, 0.0, 52));
+    return one_shot("clap", make_sample("clap", w, rate, 0.0, 64));
 }
 
 XmInstrument make_hat(bool open)
@@ -114,9 +114,9 @@ XmInstrument make_hat(bool open)
     Wave w = white_noise(n, open ? 42 : 41);
     add(w, metal(n, rate, 410.0), 0.6);
     w = filter(w, rate, Filter::High, 7000.0, 0.2);
-    multiply(w, ad_envelope(n, 6, (open ? 0.12 : 0.018) * rate));
+    multiply(w, ad_envelope(n, 6, (open ? 0.12 : 0.03) * rate));
     fade_ends(w, 4, open ? 800 : 200);
-    return one_shot(open ? "open hat" : "hat", make_sample(open ? "open hat" : "hat", w, rate, 0.0, open ? 40 : 44));
+    return one_shot(open ? "open hat" : "hat", make_sample(open ? "open hat" : "hat", w, rate, 0.0, open ? 60 : 64));
 }
 
 XmInstrument make_crash()
@@ -128,7 +128,7 @@ XmInstrument make_crash()
     w = filter(w, rate, Filter::High, 3200.0, 0.1);
     multiply(w, ad_envelope(n, 30, 0.42 * rate));
     fade_ends(w, 4, 3000);
-    return one_shot("crash", make_sample("crash", w, rate, 0.0, 44));
+    return one_shot("crash", make_sample("crash", w, rate, 0.0, 56));
 }
 
 XmInstrument make_ride()
@@ -140,7 +140,7 @@ XmInstrument make_ride()
     w = filter(w, rate, Filter::High, 5000.0, 0.3);
     multiply(w, ad_envelope(n, 10, 0.16 * rate));
     fade_ends(w, 4, 1500);
-    return one_shot("ride", make_sample("ride", w, rate, 0.0, 36));
+    return one_shot("ride", make_sample("ride", w, rate, 0.0, 52));
 }
 
 XmInstrument make_tom()
@@ -155,7 +155,7 @@ XmInstrument make_tom()
     multiply(w, ad_envelope(n, 15, 0.16 * rate));
     soft_clip(w, 1.3);
     fade_ends(w, 4, 800);
-    return one_shot("tom", make_sample("tom", w, rate, 0.0, 56));
+    return one_shot("tom", make_sample("tom", w, rate, 0.0, 60));
 }
 
 XmInstrument make_boom()
@@ -171,7 +171,7 @@ XmInstrument make_boom()
     multiply(w, ad_envelope(n, 30, 0.45 * rate));
     soft_clip(w, 1.5);
     fade_ends(w, 8, 2000);
-    return one_shot("boom", make_sample("boom", w, rate, 0.0, 60));
+    return one_shot("boom", make_sample("boom", w, rate, 0.0, 64));
 }
 
 // Saw bass: a fast filter sweep down to a darker sustain loop of whole periods.
@@ -197,7 +197,7 @@ XmInstrument make_sub()
     const int period = 128;
     Wave w = osc_cycles(Osc::Sine, period * 8, 8.0);
     add(w, osc_cycles(Osc::Sine, period * 8, 16.0), 0.12);
-    XmInstrument in = one_shot("sub", make_looped_sample("sub", w, rate, rate / period, 58, 0));
+    XmInstrument in = one_shot("sub", make_looped_sample("sub", w, rate, rate / period, 34, 0));
     return with_envelope(std::move(in), adsr_envelope(1, 8, 56, 6), 1500);
 }
 
@@ -219,7 +219,7 @@ XmInstrument make_pad()
     Wave w = detuned_stack(Osc::Saw, n, 262, {-4, -2, -1, 0, 1, 2, 4}, 91);
     add(w, detuned_stack(Osc::Saw, n, 131, {-1, 1}, 92), 0.4);
     w = filter_loop(w, rate, Filter::Low, 2100.0, 0.15);
-    XmInstrument in = one_shot("pad", make_looped_sample("pad", w, rate, 262.0, 40, 0));
+    XmInstrument in = one_shot("pad", make_looped_sample("pad", w, rate, 262.0, 52, 0));
     in.vibrato_type = 0;
     return with_envelope(std::move(in), adsr_envelope(14, 20, 52, 40), 600);
 }
@@ -232,7 +232,7 @@ XmInstrument make_warmpad()
     add(w, detuned_stack(Osc::Saw, n, 262, {-2, 2}, 102), 0.5);
     add(w, osc_cycles(Osc::Sine, n, 131.0), 0.5);
     w = filter_loop(w, rate, Filter::Low, 1300.0, 0.1);
-    XmInstrument in = one_shot("warm pad", make_looped_sample("warm pad", w, rate, 262.0, 44, 0));
+    XmInstrument in = one_shot("warm pad", make_looped_sample("warm pad", w, rate, 262.0, 58, 0));
     return with_envelope(std::move(in), adsr_envelope(30, 30, 54, 60), 400);
 }
 
@@ -245,7 +245,7 @@ XmInstrument make_vox()
     static const double formants[3][2] = {{750.0, 1.0}, {1180.0, 0.6}, {2500.0, 0.25}};
     for (const auto& f : formants)
         add(w, filter_loop(src, rate, Filter::Band, f[0], 0.85), f[1]);
-    XmInstrument in = one_shot("vox", make_looped_sample("vox", w, rate, 262.0, 46, 0));
+    XmInstrument in = one_shot("vox", make_looped_sample("vox", w, rate, 262.0, 58, 0));
     return with_envelope(std::move(in), adsr_envelope(24, 30, 52, 50), 500);
 }
 
@@ -255,7 +255,7 @@ XmInstrument make_lead()
     const int n = int(rate / 2.0);  // half a second: voices in whole cycles
     Wave w = detuned_stack(Osc::Saw, n, 262, {-4, -2, -1, 0, 1, 2, 4}, 121);
     w = filter_loop(w, rate, Filter::Low, 6500.0, 0.1);
-    XmInstrument in = one_shot("lead", make_looped_sample("lead", w, rate, 524.0, 44, 0));
+    XmInstrument in = one_shot("lead", make_looped_sample("lead", w, rate, 524.0, 64, 0));
     in.vibrato_type = 0;
     in.vibrato_sweep = 40;
     in.vibrato_depth = 3;
@@ -270,7 +270,7 @@ XmInstrument make_square()
     Wave w = osc_cycles(Osc::Square, period * 16, 16.0);
     add(w, osc_cycles(Osc::Saw, period * 16, 32.0), 0.2);
     w = filter_loop(w, rate, Filter::Low, 4500.0, 0.2);
-    XmInstrument in = one_shot("square", make_looped_sample("square", w, rate, rate / period, 34, 0));
+    XmInstrument in = one_shot("square", make_looped_sample("square", w, rate, rate / period, 40, 0));
     in.vibrato_type = 0;
     in.vibrato_sweep = 30;
     in.vibrato_depth = 5;
@@ -283,7 +283,7 @@ XmInstrument make_chip()
     const double rate = RATE_LOW;
     const int period = 32;
     Wave w = osc_cycles(Osc::Pulse25, period * 4, 4.0);
-    XmInstrument in = one_shot("chip", make_looped_sample("chip", w, rate, rate / period, 30, 0));
+    XmInstrument in = one_shot("chip", make_looped_sample("chip", w, rate, rate / period, 44, 0));
     return with_envelope(std::move(in), adsr_envelope(0, 12, 30, 4), 1500);
 }
 
@@ -297,7 +297,7 @@ XmInstrument make_pluck()
     w = filter(w, rate, Filter::Low, exp_curve(n, 6000.0, 500.0, 0.07 * rate), 0.4);
     multiply(w, ad_envelope(n, 10, 0.2 * rate));
     fade_ends(w, 4, 1000);
-    XmInstrument in = one_shot("pluck", make_sample("pluck", w, rate, hz, 44));
+    XmInstrument in = one_shot("pluck", make_sample("pluck", w, rate, hz, 56));
     return with_envelope(std::move(in), adsr_envelope(0, 60, 40, 8), 1000);
 }
 
@@ -321,7 +321,7 @@ XmInstrument make_bell()
     Wave w = fm_tone(rate, n, hz, 3.5, 2.2, 0.4, 0.45);
     add(w, fm_tone(rate, n, hz * 2.0, 1.0, 0.5, 0.2, 0.25), 0.25);
     fade_ends(w, 4, 2000);
-    XmInstrument in = one_shot("bell", make_sample("bell", w, rate, hz, 40));
+    XmInstrument in = one_shot("bell", make_sample("bell", w, rate, hz, 56));
     return with_envelope(std::move(in), adsr_envelope(0, 80, 50, 30), 300);
 }
 
@@ -333,7 +333,7 @@ XmInstrument make_epiano()
     Wave w = fm_tone(rate, n, hz, 1.0, 1.6, 0.35, 0.6);
     add(w, fm_tone(rate, n, hz, 14.0, 0.8, 0.02, 0.04), 0.15);  // the tine's knock
     fade_ends(w, 4, 2000);
-    XmInstrument in = one_shot("e-piano", make_sample("e-piano", w, rate, hz, 48));
+    XmInstrument in = one_shot("e-piano", make_sample("e-piano", w, rate, hz, 60));
     return with_envelope(std::move(in), adsr_envelope(0, 80, 48, 20), 400);
 }
 
@@ -345,7 +345,7 @@ XmInstrument make_noise()
     add(w, filter(white_noise(n, 132), rate, Filter::High, 3000.0, 0.0), 0.3);
     const int start = samples(0.1, rate);
     w = crossfade_loop(w, start, n, start);
-    XmInstrument in = one_shot("noise", make_looped_sample("noise", w, rate, 0.0, 40, start));
+    XmInstrument in = one_shot("noise", make_looped_sample("noise", w, rate, 0.0, 48, start));
     return with_envelope(std::move(in), adsr_envelope(20, 10, 60, 30), 300);
 }
 
@@ -365,7 +365,7 @@ XmInstrument make_stab()
     multiply(w, ad_envelope(n, 10, 0.12 * rate));
     w = reverb(w, rate, 0.6, 0.5, 0.6, samples(0.35, rate));
     fade_ends(w, 4, 1500);
-    XmInstrument in = one_shot("stab", make_sample("stab", w, rate, root, 50));
+    XmInstrument in = one_shot("stab", make_sample("stab", w, rate, root, 58));
     return with_envelope(std::move(in), adsr_envelope(0, 80, 50, 10), 800);
 }
 

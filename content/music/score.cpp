@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <numeric>
 #include <sstream>
@@ -307,6 +308,9 @@ XmModule build_module(const Score& s, const std::string& name, std::vector<XmIns
             }
         }
     }
+    for (XmCell& c : cells)
+        if (c.volume >= 0x10 && c.volume <= 0x50)
+            c.volume = xm_volume(std::clamp(int(std::lround((c.volume - 0x10) * s.gain)), 0, 64));
     // XM resets a channel's panning to the sample's at every note with an
     // instrument, so the channel's place in the stereo field goes with each one.
     for (int r = 0; r < s.rows(); ++r)

@@ -14,6 +14,7 @@ struct Score {
     std::vector<XmCell> cells;       // rows() x channels, row-major
     struct Global { int row; uint8_t effect; uint8_t param; };
     std::vector<Global> globals;     // speed and BPM changes, placed in free effect slots
+    double gain = 1.0;               // applied to every volume column value when the module is built
     std::vector<int> pan;            // per channel 0..255 (128 centre), set with each note that has an instrument
 
     Score(int channel_count, std::vector<int> lengths);

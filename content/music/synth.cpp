@@ -328,11 +328,12 @@ XmSample make_sample(const char* name, Wave w, double rate, double pitch_hz, int
 {
     XmSample s;
     s.name = name;
-    normalize(w, 0.97);
+    // The level goes into the data: notes always carry their own volume.
+    normalize(w, 0.97 * std::clamp(volume, 1, 64) / 64.0);
     s.data.resize(w.size());
     for (size_t i = 0; i < w.size(); ++i)
         s.data[i] = int16_t(std::lround(std::clamp(double(w[i]), -1.0, 1.0) * 32767.0));
-    s.volume = uint8_t(std::clamp(volume, 0, 64));
+    s.volume = 64;
     tune_sample(s, rate, pitch_hz);
     return s;
 }

@@ -61,11 +61,12 @@ Wave reverb(const Wave& in, double rate, double room, double damping, double wet
 // Echoes every `delay` samples, each `feedback` times the one before.
 Wave echo(const Wave& in, int delay, double feedback, int repeats);
 
-// The sample as XM data: 16-bit, normalised. `pitch_hz` is the pitch the wave
-// holds at `rate` (0 for unpitched: C-4 then plays it at its own rate).
-XmSample make_sample(const char* name, Wave w, double rate, double pitch_hz, int volume);
+// The sample as XM data: 16-bit, normalised to `level`/64 of full scale (the
+// instrument's loudness in the kit). `pitch_hz` is the pitch the wave holds at
+// `rate` (0 for unpitched: C-4 then plays it at its own rate).
+XmSample make_sample(const char* name, Wave w, double rate, double pitch_hz, int level);
 // The same with a forward loop over loop_start..end of the wave.
-XmSample make_looped_sample(const char* name, Wave w, double rate, double pitch_hz, int volume, int loop_start);
+XmSample make_looped_sample(const char* name, Wave w, double rate, double pitch_hz, int level, int loop_start);
 
 // Relative note and finetune that make a wave of pitch `pitch_hz` at `rate`
 // play in tune (C-4 = 261.63 Hz), or at its own rate when pitch_hz is 0.
