@@ -23,12 +23,12 @@ std::vector<float> gaussian_kernel(float sigma)
 
 // One pass along a line of n values of `channels` floats each, step apart.
 template <int Channels>
-void blur_line(float* data, int n, size_t step, const std::vector<float>& k, std::vector<float>& tmp)
+void blur_line(float* data, int n, size_t step, const std::vector<float>& k, std::vector<float>& tmp, Edges edges)
 {
     const int radius = int(k.size() / 2);
     tmp.resize(size_t(n + 2 * radius) * Channels);
     for (int i = -radius; i < n + radius; ++i) {
-        const int s = std::clamp(i, 0, n - 1);
+        const int s = edges == Edges::wrap ? ((i % n) + n) % n : std::clamp(i, 0, n - 1);
         for (int c = 0; c < Channels; ++c)
             tmp[size_t(i + radius) * Channels + c] = data[size_t(s) * step + c];
     }
@@ -44,16 +44,16 @@ void blur_line(float* data, int n, size_t step, const std::vector<float>& k, std
 }
 
 template <int Channels>
-void blur_plane(float* data, int width, int height, float sigma)
+void blur_plane(float* data, int width, int height, float sigma, Edges edges)
 {
     if (sigma <= 0.0f || width <= 0 || height <= 0)
         return;
     const std::vector<float> k = gaussian_kernel(sigma);
     std::vector<float> tmp;
     for (int y = 0; y < height; ++y)
-        blur_line<Channels>(data + size_t(y) * size_t(width) * Channels, width, Channels, k, tmp);
+        blur_line<Channels>(data + size_t(y) * size_t(width) * Channels, width, Channels, k, tmp, edges);
     for (int x = 0; x < width; ++x)
-        blur_line<Channels>(data + size_t(x) * Channels, height, size_t(width) * Channels, k, tmp);
+        blur_line<Channels>(data + size_t(x) * Channels, height, size_t(width) * Channels, k, tmp, edges);
 }
 
 // Squared distance transform of one line (Felzenszwalb and Huttenlocher):
@@ -97,12 +97,16 @@ void distance_line(std::vector<float>& f, int n, std::vector<float>& d, std::vec
 
 }  // namespace
 
-void blur_mask(Mask& mask, float sigma) { blur_plane<1>(mask.values.data(), mask.width, mask.height, sigma); }
+void blur_mask(Mask& mask, float sigma, Edges edges)
+{
+    blur_plane<1>(mask.values.data(), mask.width, mask.height, sigma, edges);
+}
 
-void blur_canvas(Canvas& canvas, float sigma)
+void blur_canvas(Canvas& canvas, float sigma, Edges edges)
 {
     static_assert(sizeof(Rgb) == 3 * sizeof(float));
-    blur_plane<3>(&canvas.pixels[0].r, canvas.width, canvas.height, sigma);
+    if (!canvas.pixels.empty())
+        blur_plane<3>(&canvas.pixels[0].r, canvas.width, canvas.height, sigma, edges);
 }
 
 Mask dilate_mask(const Mask& mask, float radius)

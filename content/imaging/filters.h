@@ -4,10 +4,14 @@
 
 #include "imaging/canvas.h"
 
-// Gaussian blur of standard deviation sigma pixels; pixels beyond the border
-// repeat the border.
-void blur_mask(Mask& mask, float sigma);
-void blur_canvas(Canvas& canvas, float sigma);
+enum class Edges {
+    clamp,  // pixels beyond the border repeat the border
+    wrap,   // the picture repeats (for textures that tile)
+};
+
+// Gaussian blur of standard deviation sigma pixels.
+void blur_mask(Mask& mask, float sigma, Edges edges = Edges::clamp);
+void blur_canvas(Canvas& canvas, float sigma, Edges edges = Edges::clamp);
 
 // Grows the covered area by radius pixels (round): each pixel takes the
 // largest coverage within that distance.

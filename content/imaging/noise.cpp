@@ -1,5 +1,6 @@
 #include "imaging/noise.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "random.h"
@@ -21,6 +22,33 @@ inline Cell cell_of(float x, float y)
 }
 
 inline int hash(const NoiseTable& t, int x, int y) { return t.perm[t.perm[x & 255] + (y & 255)]; }
+
+inline int wrap(int v, int period) { return ((v % period) + period) % period; }
+
+struct TiledCell {
+    int x0, y0, x1, y1;  // lattice corners, wrapped
+    float fx, fy;
+};
+
+inline TiledCell tiled_cell_of(float x, float y, int period_x, int period_y)
+{
+    const float fx = std::floor(x), fy = std::floor(y);
+    const int ix = int(fx), iy = int(fy);
+    return {wrap(ix, period_x), wrap(iy, period_y), wrap(ix + 1, period_x), wrap(iy + 1, period_y), x - fx, y - fy};
+}
+
+template <typename Noise>
+float fbm_with(Noise noise, const FbmParams& p, float x, float y, float lacunarity)
+{
+    float sum = 0, amp = 1, norm = 0, f = 1;
+    for (int o = 0; o < p.octaves; ++o) {
+        sum += noise(o, x * f, y * f) * amp;
+        norm += amp;
+        amp *= p.gain;
+        f *= lacunarity;
+    }
+    return norm > 0 ? sum / norm : 0.0f;
+}
 
 }  // namespace
 
@@ -103,6 +131,75 @@ float ridged(const NoiseTable& table, float x, float y, const FbmParams& p)
         f *= p.lacunarity;
     }
     return norm > 0 ? sum / norm : 0.0f;
+}
+
+float value_noise_tiled(const NoiseTable& t, float x, float y, int period_x, int period_y)
+{
+    const TiledCell c = tiled_cell_of(x, y, period_x, period_y);
+    const float u = fade(c.fx), v = fade(c.fy);
+    const float a = t.values[hash(t, c.x0, c.y0)], b = t.values[hash(t, c.x1, c.y0)];
+    const float d = t.values[hash(t, c.x0, c.y1)], e = t.values[hash(t, c.x1, c.y1)];
+    return lerp(lerp(a, b, u), lerp(d, e, u), v);
+}
+
+float gradient_noise_tiled(const NoiseTable& t, float x, float y, int period_x, int period_y)
+{
+    const TiledCell c = tiled_cell_of(x, y, period_x, period_y);
+    auto dot = [&](int cx, int cy, float dx, float dy) {
+        const int h = hash(t, cx, cy);
+        return t.grad_x[h] * dx + t.grad_y[h] * dy;
+    };
+    const float u = fade(c.fx), v = fade(c.fy);
+    const float a = dot(c.x0, c.y0, c.fx, c.fy), b = dot(c.x1, c.y0, c.fx - 1, c.fy);
+    const float d = dot(c.x0, c.y1, c.fx, c.fy - 1), e = dot(c.x1, c.y1, c.fx - 1, c.fy - 1);
+    return 1.41f * lerp(lerp(a, b, u), lerp(d, e, u), v);
+}
+
+float fbm_tiled(const NoiseTable& table, float x, float y, int period_x, int period_y, const FbmParams& p)
+{
+    return fbm_with(
+        [&](int o, float px, float py) {
+            // Whole-number offsets keep every octave on its wrapped lattice.
+            const float ox = float(o * 17), oy = float(o * 9);
+            const int per_x = period_x << o, per_y = period_y << o;
+            return p.kind == NoiseKind::value ? value_noise_tiled(table, px + ox, py + oy, per_x, per_y)
+                                              : gradient_noise_tiled(table, px + ox, py + oy, per_x, per_y);
+        },
+        p, x, y, 2.0f);
+}
+
+float ridged_tiled(const NoiseTable& table, float x, float y, int period_x, int period_y, const FbmParams& p)
+{
+    float sum = 0, amp = 1, norm = 0, f = 1, weight = 1;
+    for (int o = 0; o < p.octaves; ++o) {
+        const float ox = float(o * 17), oy = float(o * 9);
+        const int per_x = period_x << o, per_y = period_y << o;
+        const float n = p.kind == NoiseKind::value ? value_noise_tiled(table, x * f + ox, y * f + oy, per_x, per_y)
+                                                   : gradient_noise_tiled(table, x * f + ox, y * f + oy, per_x, per_y);
+        float r = 1.0f - std::fabs(n);
+        r *= r * weight;
+        weight = r < 1.0f ? r : 1.0f;
+        sum += r * amp;
+        norm += amp;
+        amp *= p.gain;
+        f *= 2.0f;
+    }
+    return norm > 0 ? sum / norm : 0.0f;
+}
+
+Mask noise_field_tiled(int width, int height, const NoiseTable& table, int cells, const FbmParams& params, bool ridge)
+{
+    Mask m = make_mask(width, height);
+    const int cells_y = std::max(1, int(std::lround(float(height) * float(cells) / float(width))));
+    const float sx = float(cells) / float(width), sy = float(cells_y) / float(height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const float px = float(x) * sx, py = float(y) * sy;
+            const float v = ridge ? ridged_tiled(table, px, py, cells, cells_y, params)
+                                  : 0.5f + 0.5f * fbm_tiled(table, px, py, cells, cells_y, params);
+            m.at(x, y) = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+        }
+    return m;
 }
 
 Mask noise_field(int width, int height, const NoiseTable& table, float scale, const FbmParams& params,

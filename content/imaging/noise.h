@@ -33,6 +33,20 @@ float fbm(const NoiseTable& table, float x, float y, const FbmParams& params);
 // Ridged multifractal: sharp crests where the noise crosses zero, 0..1.
 float ridged(const NoiseTable& table, float x, float y, const FbmParams& params);
 
+// Tiling versions for textures that repeat: the lattice wraps every period_x
+// units across and period_y down (octave o of fbm_tiled wraps at 2^o times
+// those, its frequency being 2^o: lacunarity is 2 here), so
+// f(x + period_x, y) = f(x, y + period_y) = f(x, y).
+float value_noise_tiled(const NoiseTable& table, float x, float y, int period_x, int period_y);
+float gradient_noise_tiled(const NoiseTable& table, float x, float y, int period_x, int period_y);
+float fbm_tiled(const NoiseTable& table, float x, float y, int period_x, int period_y, const FbmParams& params);
+float ridged_tiled(const NoiseTable& table, float x, float y, int period_x, int period_y, const FbmParams& params);
+// A width x height field that tiles seamlessly, with `cells` lattice cells
+// across its width and as many down its height as keep the cells about
+// square. Mapped to 0..1.
+Mask noise_field_tiled(int width, int height, const NoiseTable& table, int cells, const FbmParams& params,
+                       bool ridge = false);
+
 // A whole field: fbm (ridged if set) at frequency 1/scale pixels, mapped to
 // 0..1. warp > 0 displaces the lookup by a second fbm of that many pixels.
 Mask noise_field(int width, int height, const NoiseTable& table, float scale, const FbmParams& params,

@@ -376,3 +376,42 @@ TEST(Export, TextureMapsReadBackThroughTheProgramsMapReader)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Noise, TiledNoiseRepeatsAtItsPeriod)
+{
+    const NoiseTable t = make_noise_table(9);
+    FbmParams p;
+    p.octaves = 4;
+    for (int i = 0; i < 50; ++i) {
+        const float x = float(i) * 0.731f, y = float(i) * 0.293f + 1.0f;
+        EXPECT_NEAR(fbm_tiled(t, x, y, 8, 5, p), fbm_tiled(t, x + 8, y, 8, 5, p), 1e-5f);
+        EXPECT_NEAR(fbm_tiled(t, x, y, 8, 5, p), fbm_tiled(t, x, y - 5, 8, 5, p), 1e-5f);
+        EXPECT_NEAR(ridged_tiled(t, x, y, 6, 6, p), ridged_tiled(t, x - 6, y + 12, 6, 6, p), 1e-5f);
+    }
+    // A tiled field continues smoothly across its own edges: the step from the
+    // last column to the first is like the steps inside.
+    const Mask m = noise_field_tiled(64, 32, t, 4, p);
+    float inside = 0, across = 0;
+    for (int y = 0; y < 32; ++y) {
+        inside = std::max(inside, std::fabs(m.at(31, y) - m.at(30, y)));
+        across = std::max(across, std::fabs(m.at(0, y) - m.at(63, y)));
+    }
+    EXPECT_LT(across, 3.0f * inside + 0.01f);
+}
+
+TEST(Filters, WrappedBlurCarriesAcrossTheEdge)
+{
+    Mask m = make_mask(32, 8);
+    for (int y = 0; y < 8; ++y)
+        m.at(0, y) = 1.0f;
+    Mask clamped = m;
+    blur_mask(m, 2.0f, Edges::wrap);
+    blur_mask(clamped, 2.0f);
+    EXPECT_NEAR(m.at(31, 4), m.at(1, 4), 1e-5f);
+    EXPECT_NEAR(mask_sum(m), 8.0f, 1e-3f);
+    EXPECT_LT(clamped.at(31, 4), 1e-6f);
+}
+
+}  // namespace
