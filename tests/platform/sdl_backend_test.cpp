@@ -146,6 +146,39 @@ void no_sound_device_is_error_3()
     std::_Exit(0);
 }
 
+void display_test_without_display()
+{
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    bool found = platform_has_display();  // SDL falls back to its offscreen driver here
+    bool again = platform_has_display();
+    require(found == again, "the same answer twice");
+    // Without X11 or Wayland only a console display (KMSDRM) could count.
+    require(!found || std::filesystem::exists("/dev/dri"), "no display is found");
+    std::string error;
+    PlatformConfig config;
+    require(found || !platform_start(config, error), "the SDL backend does not start without a display");
+    std::_Exit(0);
+}
+
+void display_asked_for_by_name()
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    require(platform_has_display(), "a driver asked for by name counts");
+    std::_Exit(0);
+}
+
+TEST(SdlBackend, NoDisplayIsFoundWithoutOne)
+{
+    EXPECT_EXIT(display_test_without_display(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(SdlBackend, DriverAskedForByNameCountsAsADisplay)
+{
+    EXPECT_EXIT(display_asked_for_by_name(), ::testing::ExitedWithCode(0), "");
+}
+
 TEST(SdlBackend, WindowPresentsPictures)
 {
     EXPECT_EXIT(window_presents_pictures(), ::testing::ExitedWithCode(0), "");
