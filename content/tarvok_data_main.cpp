@@ -23,7 +23,7 @@
 
 #include "data/archive.h"
 #include "formats/archive_write.h"
-#include "imaging/tga_view.h"
+#include "formats/tga_view.h"
 #include "manifest.h"
 
 namespace {

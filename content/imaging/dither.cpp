@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "formats/tga_view.h"
+
 namespace {
 
 constexpr uint8_t kBayer8[8][8] = {
@@ -69,18 +71,6 @@ std::vector<uint16_t> canvas_to_565(const Canvas& canvas, Dither dither)
             const Rgb p = canvas.at(x, y);
             out[size_t(y) * size_t(w) + size_t(x)] = pack565(level(p.r, 31, t), level(p.g, 63, t), level(p.b, 31, t));
         }
-    return out;
-}
-
-std::vector<uint8_t> rgb565_to_rgb8(const std::vector<uint16_t>& pixels)
-{
-    std::vector<uint8_t> out(pixels.size() * 3);
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        const int r = pixels[i] >> 11, g = (pixels[i] >> 5) & 63, b = pixels[i] & 31;
-        out[i * 3 + 0] = uint8_t((r << 3) | (r >> 2));
-        out[i * 3 + 1] = uint8_t((g << 2) | (g >> 4));
-        out[i * 3 + 2] = uint8_t((b << 3) | (b >> 2));
-    }
     return out;
 }
 

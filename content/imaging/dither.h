@@ -18,9 +18,6 @@ float bayer_threshold(int x, int y);
 
 // RGB565 pixels of the canvas (channels clamped to 0..1), top row first.
 std::vector<uint16_t> canvas_to_565(const Canvas& canvas, Dither dither);
-// 8-bit RGB with each 565 field widened (bits repeated): truncating it back
-// to 5-6-5 bits gives exactly the 565 values again.
-std::vector<uint8_t> rgb565_to_rgb8(const std::vector<uint16_t>& pixels);
 // 8-bit RGB of the canvas, rounded.
 std::vector<uint8_t> canvas_to_rgb8(const Canvas& canvas);
 // What the program makes of 8-bit RGB: each channel truncated to 5-6-5 bits

@@ -1,5 +1,6 @@
 #include "imaging/export.h"
 
+#include "formats/tga_view.h"
 #include "formats/tga_write.h"
 #include "imaging/quantize.h"
 #include "platform/png_file.h"

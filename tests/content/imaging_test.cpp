@@ -14,7 +14,7 @@
 #include "imaging/quantize.h"
 #include "imaging/shapes.h"
 #include "imaging/text.h"
-#include "imaging/tga_view.h"
+#include "formats/tga_view.h"
 
 namespace {
 

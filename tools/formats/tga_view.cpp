@@ -1,8 +1,7 @@
-#include "imaging/tga_view.h"
+#include "formats/tga_view.h"
 
 #include "data/tga.h"
 #include "driver/globals.h"
-#include "imaging/dither.h"
 #include "platform/png_file.h"
 
 bool tga_view_565(const std::vector<uint8_t>& file, View565& view, std::string& error)
@@ -49,6 +48,18 @@ bool tga_view_565(const std::vector<uint8_t>& file, View565& view, std::string& 
     }
     error = "TGA image type " + std::to_string(type) + " is not read by the program";
     return false;
+}
+
+std::vector<uint8_t> rgb565_to_rgb8(const std::vector<uint16_t>& pixels)
+{
+    std::vector<uint8_t> out(pixels.size() * 3);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const int r = pixels[i] >> 11, g = (pixels[i] >> 5) & 63, b = pixels[i] & 31;
+        out[i * 3 + 0] = uint8_t((r << 3) | (r >> 2));
+        out[i * 3 + 1] = uint8_t((g << 2) | (g >> 4));
+        out[i * 3 + 2] = uint8_t((b << 3) | (b >> 2));
+    }
+    return out;
 }
 
 bool write_view_png(const char* path, const View565& view)
