@@ -9,6 +9,12 @@ void chords(Score& s, int row, int rows, const Progression& p, int rows_per_chor
 {
     for (int r = 0, k = 0; r < rows; r += rows_per_chord, ++k)
         pad(s, row + r, first_ch, voices, instrument, chord(p[size_t(k) % p.size()]), low, vol);
+    const int other = first_ch >= 0 && first_ch < s.channels ? s.alternate[size_t(first_ch)] : -1;
+    for (int v = 0; v < voices; ++v) {
+        s.release(row + rows, first_ch + v);
+        if (other >= 0)
+            s.release(row + rows, other + v);
+    }
 }
 
 void bass_progression(Score& s, int row, int rows, const Progression& p, int rows_per_chord, int ch, int instrument,
@@ -39,6 +45,7 @@ void riser(Score& s, int row, int rows, int ch, int instrument, int note, int v0
     slide(s, row + 1, rows - 1, ch, semitones, speed);
     for (int r = 1; r < rows; ++r)
         s.volume(row + r, ch, v0 + (v1 - v0) * r / std::max(rows - 1, 1));
+    s.release(row + rows, ch);
 }
 
 void slide(Score& s, int row, int rows, int ch, int semitones, int speed)
@@ -72,6 +79,13 @@ void ramp(Score& s, int row, int rows, int ch, int v0, int v1)
         if (c && c->volume == 0 && c->note != XM_KEY_OFF)
             c->volume = xm_volume(v0 + (v1 - v0) * r / std::max(rows - 1, 1));
     }
+}
+
+void clear(Score& s, int row, int rows, int ch)
+{
+    for (int r = 0; r < rows; ++r)
+        if (XmCell* c = s.cell(row + r, ch))
+            *c = XmCell{};
 }
 
 void repeat_rows(Score& s, int ch, int from, int rows, int times)

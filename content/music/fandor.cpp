@@ -48,9 +48,17 @@ void set_channel_pans(Score& s)
         72, 128, 184,        // pad voices spread across
         136, 100, 80, 180,   // leads; the arpeggio left, its echo right
         128, 150, 110,       // effects, crash, bells
+        72, 128, 184, 76,    // the second pad group, a second echo
     };
     for (int ch = 0; ch < CHANNELS; ++ch)
         s.pan[size_t(ch)] = pans[ch];
+    s.alternate[C_PAD1] = C_PADB1;
+}
+
+void ramp_pads(Score& s, int row, int rows, int v0, int v1)
+{
+    for (int ch : {C_PAD1, C_PAD2, C_PAD3, C_PADB1, C_PADB2, C_PADB3})
+        ramp(s, row, rows, ch, v0, v1);
 }
 
 int fandor_row(const Score& s, int pattern, int row)
@@ -85,8 +93,7 @@ void write_start(Score& s)
     s.bpm(r0, 120);
     // Bars 0-15: pads, two bars a chord, swelling in.
     chords(s, r0, 16 * BAR, slow, 2 * BAR, C_PAD1, 3, WARMPAD, note_number("G3"), 40);
-    for (int ch = C_PAD1; ch <= C_PAD3; ++ch)
-        ramp(s, r0, 4 * BAR, ch, 8, 40);
+    ramp_pads(s, r0, 4 * BAR, 8, 40);
     // Wind: a slow noise sweep under the first bars.
     riser(s, r0, 8 * BAR, C_FX, NOISE, note_number("C3"), 8, 22, 5);
     // The hook's head on a bell at half speed, echoed.

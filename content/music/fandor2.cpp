@@ -93,8 +93,7 @@ XmModule compose_fandor2()
     s.bpm(g0, 100);
     // Bars 0-3: pads swell, a bell sings the opening phrase, the piano answers.
     chords(s, g0, 40 * BAR, FORM, BAR, C_PAD1, 3, WARMPAD, note_number("E4"), 36);
-    for (int ch = C_PAD1; ch <= C_PAD3; ++ch)
-        ramp(s, g0, 2 * BAR, ch, 6, 36);
+    ramp_pads(s, g0, 2 * BAR, 6, 36);
     sing(s, g0, 0, 4, C_BELL, BELL, 28, 0);
     echo_channel(s, C_BELL, C_ECHO, g0, g0 + 4 * BAR, 3, 40, 28);
     // Bars 4-7: sub bass, the piano and a soft groove.
@@ -143,15 +142,13 @@ XmModule compose_fandor2()
     chords(s, g36 + 4 * BAR, 4 * BAR, {FORM.begin() + 40, FORM.end()}, BAR, C_PAD1, 3, WARMPAD, note_number("E4"), 34);
     sing(s, g36, 0, 4, C_BELL, BELL, 26, 12);
     echo_channel(s, C_BELL, C_ECHO, g36, g36 + 8 * BAR, 3, 40, 26);
-    for (int ch = C_PAD1; ch <= C_PAD3; ++ch)
-        ramp(s, g36 + 4 * BAR, 4 * BAR, ch, 34, 22);
+    ramp_pads(s, g36 + 4 * BAR, 4 * BAR, 34, 22);
     // Pattern 52: C major rings out.
     const int end = row_of(s, 52, 0);
     pad(s, end, C_PAD1, 3, WARMPAD, chord("Cmaj7"), note_number("E4"), 30);
     s.note(end, C_SUB, note_number("C2"), SUB, 40);
     s.note(end, C_BELL, note_number("C6"), BELL, 28);
-    for (int ch = C_PAD1; ch <= C_PAD3; ++ch)
-        ramp(s, end + 1, 23, ch, 28, 4);
+    ramp_pads(s, end + 1, 23, 28, 4);
     XmModule probe = build_module(s, "fandor2", {}, 6, 100, FIRST_PATTERN);
     return build_module(s, "fandor2", make_kit(instruments_used(probe)), 6, 100, FIRST_PATTERN);
 }

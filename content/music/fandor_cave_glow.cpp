@@ -80,8 +80,7 @@ void write_particles(Score& s)
     s.note(h, C_FX, 49, BOOM, 50);
     const int rush = h + 1;
     pad(s, rush, C_PAD1, 3, PAD, chord("E"), note_number("E4"), 24);
-    for (int ch = C_PAD1; ch <= C_PAD3; ++ch)
-        ramp(s, rush + 1, 31, ch, 26, 56);
+    ramp_pads(s, rush + 1, 31, 26, 56);
     for (int ch : {C_BASS, C_SUB, C_ARP, C_LEAD, C_LEAD2, C_HAT, C_PERC})
         s.off(rush, ch);
     s.note(rush, C_LEAD, note_number("B5"), LEAD, 30);

@@ -188,6 +188,9 @@ void write_ray(Score& s)
         s.note(d2 + k * BAR, C_CRASH, 49, CRASH, 50);
     // The last beat: the music falls away into the demon's picture.
     const int last = d2 + 12 * BAR - 4;
-    for (int ch : {C_BASS, C_SUB, C_ARP, C_LEAD2})
+    for (int ch : {C_KICK, C_SNARE, C_HAT, C_PERC, C_BASS, C_SUB, C_ARP, C_ECHO, C_LEAD, C_LEAD2, C_BELL}) {
+        clear(s, last, 4, ch);
         s.off(last, ch);
+    }
+    s.note(last, C_CRASH, 49, CRASH, 50);
 }

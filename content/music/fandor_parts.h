@@ -24,6 +24,10 @@ enum Ch : int {
     C_FX,
     C_CRASH,
     C_BELL,
+    C_PADB1,   // the pads' second group (chords alternate between the groups)
+    C_PADB2,
+    C_PADB3,
+    C_ECHO2,
     CHANNELS
 };
 
@@ -32,8 +36,10 @@ extern const char* const HOOK[4];
 // The counter-melody over the same chords.
 extern const char* const COUNTER[4];
 
-// Where each channel sits in the stereo field.
+// Where each channel sits in the stereo field, and the pads' two groups.
 void set_channel_pans(Score& s);
+// A volume ramp over all pad voices of both groups.
+void ramp_pads(Score& s, int row, int rows, int v0, int v1);
 
 // Row of a pattern's row in the first module's score.
 int fandor_row(const Score& s, int pattern, int row);

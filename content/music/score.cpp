@@ -34,7 +34,8 @@ std::vector<std::string> tokens(const char* text)
 }  // namespace
 
 Score::Score(int channel_count, std::vector<int> lengths)
-    : channels(channel_count), pattern_rows(std::move(lengths)), pan(size_t(channel_count), 128)
+    : channels(channel_count), pattern_rows(std::move(lengths)), pan(size_t(channel_count), 128),
+      alternate(size_t(channel_count), -1), flipped(size_t(channel_count), 0)
 {
     const int total = std::accumulate(pattern_rows.begin(), pattern_rows.end(), 0);
     cells.resize(size_t(total) * size_t(channels));
@@ -71,6 +72,13 @@ void Score::off(int row, int ch)
         c->note = XM_KEY_OFF;
         c->instrument = 0;
     }
+}
+
+void Score::release(int row, int ch)
+{
+    if (XmCell* c = cell(row, ch))
+        if (c->note == 0)
+            c->note = XM_KEY_OFF;
 }
 
 void Score::volume(int row, int ch, int vol)
@@ -145,6 +153,8 @@ int melody(Score& s, int row, int ch, int instrument, const char* text, int vol,
         }
         r += std::max(length, 1);
     }
+    if (sounding)
+        s.release(r, ch);
     return r - row;
 }
 
@@ -228,8 +238,20 @@ std::vector<int> voicing(const Chord& c, int low, int count)
 void pad(Score& s, int row, int first_ch, int voices, int instrument, const Chord& c, int low, int vol)
 {
     const std::vector<int> notes = voicing(c, low, voices);
+    int ch = first_ch;
+    if (first_ch >= 0 && first_ch < s.channels && s.alternate[size_t(first_ch)] >= 0) {
+        const int other = s.alternate[size_t(first_ch)];
+        char& flip = s.flipped[size_t(first_ch)];
+        ch = flip ? other : first_ch;
+        for (int v = 0; v < voices; ++v) {
+            XmCell* c2 = s.cell(row, (flip ? first_ch : other) + v);
+            if (c2 && c2->note == 0)
+                s.off(row, (flip ? first_ch : other) + v);
+        }
+        flip = char(!flip);
+    }
     for (int v = 0; v < int(notes.size()); ++v)
-        s.note(row, first_ch + v, notes[size_t(v)], instrument, vol);
+        s.note(row, ch + v, notes[size_t(v)], instrument, vol);
 }
 
 void bassline(Score& s, int row, int rows, int ch, int instrument, const Chord& c, const char* pattern, int octave,
@@ -249,6 +271,7 @@ void bassline(Score& s, int row, int rows, int ch, int instrument, const Chord& 
         default: break;
         }
     }
+    s.release(row + rows, ch);
 }
 
 void arpeggio(Score& s, int row, int rows, int ch, int instrument, const Chord& c, const char* pattern, int step,
@@ -266,6 +289,7 @@ void arpeggio(Score& s, int row, int rows, int ch, int instrument, const Chord& 
         if (index >= 0 && index < int(notes.size()))
             s.note(row + i, ch, notes[size_t(index)], instrument, vol);
     }
+    s.release(row + rows, ch);
 }
 
 void echo_channel(Score& s, int from_ch, int to_ch, int row0, int row1, int delay, int percent, int default_volume)

@@ -16,6 +16,10 @@ struct Score {
     std::vector<Global> globals;     // speed and BPM changes, placed in free effect slots
     double gain = 1.0;               // applied to every volume column value when the module is built
     std::vector<int> pan;            // per channel 0..255 (128 centre), set with each note that has an instrument
+    // Chords written from a channel with an alternate take turns between the
+    // two groups, so one chord rings out while the next one starts.
+    std::vector<int> alternate;      // per channel: the first channel of the other group, or -1
+    std::vector<char> flipped;       // per channel: the next chord goes to the alternate group
 
     Score(int channel_count, std::vector<int> lengths);
     int rows() const { return int(cells.size()) / channels; }
@@ -25,6 +29,9 @@ struct Score {
 
     void note(int row, int ch, int note, int instrument, int volume = -1);
     void off(int row, int ch);
+    // Key-off unless a note is already written there: how lines end, so a
+    // held sample never rings on into the next section.
+    void release(int row, int ch);
     void volume(int row, int ch, int volume);
     void effect(int row, int ch, char type, int param);
     void speed(int row, int ticks) { globals.push_back({row, xm_effect('F'), uint8_t(ticks)}); }
@@ -55,7 +62,8 @@ Chord chord(const std::string& name);
 // The chord's notes from the lowest chord tone at or above `low`, upwards.
 std::vector<int> voicing(const Chord& c, int low, int count);
 
-// Held chord: one voice per channel from first_ch, retriggered at `row`.
+// Held chord: one voice per channel from first_ch (or its alternate group,
+// turn about, releasing the other), retriggered at `row`.
 void pad(Score& s, int row, int first_ch, int voices, int instrument, const Chord& c, int low, int volume);
 // A bass line over one chord: one character a row: 'r' root, 'o' octave up,
 // 'f' fifth, 'd' fifth below, 't' third, '^' key-off, '.' nothing.
