@@ -1,44 +1,26 @@
 // tarvok-data as a program: the same archive every run, entries equal to the
 // generators' output, --only and --preview, errors and their exit codes.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "data/archive.h"
-#include "data/scratch_dir.h"
+#include "common/run_tool.h"
+#include "common/scratch_dir.h"
 #include "manifest.h"
 
 namespace {
 
-struct BuilderRun {
-    int code = -1;
-    std::string output;
-};
-
-BuilderRun run_data_builder(const std::string& words)
-{
-    BuilderRun run;
-    std::FILE* p = popen((std::string(TARVOK_DATA_BIN) + " " + words + " 2>&1").c_str(), "r");
-    if (!p)
-        return run;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        run.output.append(buf, n);
-    const int status = pclose(p);
-    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
+ToolRun run_data_builder(const std::string& words) { return run_tool(TARVOK_DATA_BIN, words); }
 
 TEST(DataBuilder, WritesTheSameArchiveEveryRunHoldingEveryEntry)
 {
     ScratchDir scratch;
-    const BuilderRun a = run_data_builder("a.dat");
+    const ToolRun a = run_data_builder("a.dat");
     ASSERT_EQ(a.code, 0) << a.output;
-    const BuilderRun b = run_data_builder("b.dat");
+    const ToolRun b = run_data_builder("b.dat");
     ASSERT_EQ(b.code, 0) << b.output;
     const std::vector<uint8_t> first = read_file("a.dat");
     ASSERT_GT(first.size(), size_t(kArchiveDirectoryOffset));
@@ -64,7 +46,7 @@ TEST(DataBuilder, WritesTheSameArchiveEveryRunHoldingEveryEntry)
 TEST(DataBuilder, OnlyBuildsTheNamedEntriesAndPreviewsPictures)
 {
     ScratchDir scratch;
-    const BuilderRun r = run_data_builder("one.dat --only back.tga --preview prev");
+    const ToolRun r = run_data_builder("one.dat --only back.tga --preview prev");
     ASSERT_EQ(r.code, 0) << r.output;
     const std::vector<uint8_t> bytes = read_file("one.dat");
     ASSERT_GT(bytes.size(), size_t(kArchiveDirectoryOffset));
@@ -82,11 +64,11 @@ TEST(DataBuilder, WrongUsageExitsWithTwo)
 {
     ScratchDir scratch;
     for (const char* words : {"", "--bogus x.dat", "x.dat --only nothing.tga", "x.dat y.dat", "x.dat --preview"}) {
-        const BuilderRun r = run_data_builder(words);
+        const ToolRun r = run_data_builder(words);
         EXPECT_EQ(r.code, 2) << "'" << words << "': " << r.output;
     }
     EXPECT_TRUE(list_dir(".").empty());
-    const BuilderRun help = run_data_builder("--help");
+    const ToolRun help = run_data_builder("--help");
     EXPECT_EQ(help.code, 0);
     EXPECT_NE(help.output.find("title.tga"), std::string::npos) << help.output;
 }
@@ -94,7 +76,7 @@ TEST(DataBuilder, WrongUsageExitsWithTwo)
 TEST(DataBuilder, AnArchiveThatCannotBeWrittenFailsCleanly)
 {
     ScratchDir scratch;
-    const BuilderRun r = run_data_builder("missing/dir/x.dat --only back.tga");
+    const ToolRun r = run_data_builder("missing/dir/x.dat --only back.tga");
     EXPECT_EQ(r.code, 1) << r.output;
     EXPECT_NE(r.output.find("cannot write"), std::string::npos) << r.output;
     EXPECT_TRUE(list_dir(".").empty());

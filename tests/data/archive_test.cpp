@@ -12,7 +12,7 @@
 #include "driver/globals.h"
 #include "formats/archive_write.h"
 #include "platform/log.h"
-#include "scratch_dir.h"
+#include "common/scratch_dir.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "data/screenshot.h"
 #include "driver/globals.h"
-#include "scratch_dir.h"
+#include "common/scratch_dir.h"
 
 namespace {
 

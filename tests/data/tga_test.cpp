@@ -13,7 +13,7 @@
 #include "driver/globals.h"
 #include "formats/archive_write.h"
 #include "formats/tga_write.h"
-#include "scratch_dir.h"
+#include "common/scratch_dir.h"
 
 namespace {
 

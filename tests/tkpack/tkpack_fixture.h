@@ -1,38 +1,19 @@
 // Running the archive tool on archives made in the test, in a scratch folder.
 #pragma once
 
-#include <sys/wait.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "data/scratch_dir.h"
+#include "common/run_tool.h"
+#include "common/scratch_dir.h"
 #include "formats/archive_write.h"
 #include "formats/tga_write.h"
 
-struct ToolRun {
-    int code = -1;       // exit code, -1 if it did not exit normally
-    std::string output;  // standard output and error together
-};
-
 // Runs tkpack with the words given (plain words: no quoting is done).
-inline ToolRun run_tkpack(const std::string& words)
-{
-    ToolRun run;
-    const std::string command = std::string(TKPACK_BIN) + " " + words + " 2>&1";
-    std::FILE* p = popen(command.c_str(), "r");
-    if (!p)
-        return run;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        run.output.append(buf, n);
-    const int status = pclose(p);
-    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
+inline ToolRun run_tkpack(const std::string& words) { return run_tool(TKPACK_BIN, words); }
 
 // A small true-colour picture: a colour ramp, R, G, B bytes top row first.
 inline std::vector<uint8_t> ramp_rgb(int width, int height)
