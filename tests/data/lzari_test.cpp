@@ -7,23 +7,11 @@
 #include <memory>
 #include <vector>
 
+#include "common/bytes.h"
 #include "data/lzari.h"
 #include "formats/lzari_encode.h"
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-struct FreeDeleter {
-    void operator()(uint8_t* p) const { std::free(p); }
-};
-using Buffer = std::unique_ptr<uint8_t, FreeDeleter>;
-
-uint32_t next_random(uint32_t& state)
-{
-    state = state * 1664525u + 1013904223u;
-    return state >> 8;
-}
 
 Bytes sample(size_t n, uint32_t seed)
 {
@@ -31,16 +19,6 @@ Bytes sample(size_t n, uint32_t seed)
     for (size_t i = 0; i < n; ++i)
         b[i] = (next_random(seed) % 4 == 0) ? uint8_t(next_random(seed)) : uint8_t("abcab"[i % 5]);
     return b;
-}
-
-std::FILE* file_with(const Bytes& bytes)
-{
-    std::FILE* f = std::tmpfile();
-    if (f && !bytes.empty()) {
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::rewind(f);
-    }
-    return f;
 }
 
 TEST(LzariModel, StartsWithEveryCharacterOnceInOrder)

@@ -8,24 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "common/bytes.h"
 #include "data/lzari.h"
 #include "formats/lzari_encode.h"
 #include "formats/tga_write.h"
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-struct FreeDeleter {
-    void operator()(uint8_t* p) const { std::free(p); }
-};
-using Buffer = std::unique_ptr<uint8_t, FreeDeleter>;
-
-uint32_t next_random(uint32_t& state)
-{
-    state = state * 1664525u + 1013904223u;
-    return state >> 8;
-}
 
 Bytes random_bytes(size_t n, uint32_t seed)
 {
