@@ -70,7 +70,7 @@ XmModule compose_fandor()
 {
     Score s(CHANNELS, FANDOR_ROWS);
     set_channel_pans(s);
-    s.gain = 1.15;
+    s.gain = 1.3;
     write_start(s);
     write_title(s);
     write_bump(s);
@@ -107,11 +107,19 @@ void write_start(Score& s)
         melody(s, r0 + 2 * b * BAR, C_BELL, BELL, bell[b], 30);
     echo_channel(s, C_BELL, C_ECHO, r0, r0 + 8 * BAR, 3, 45, 30);
     // Bars 4-15: a pluck arpeggio, opening up.
-    arp_progression(s, r0 + 4 * BAR, 12 * BAR, {"Am", "F", "C", "G", "Am", "F"}, 2 * BAR, C_ARP, PLUCK,
+    arp_progression(s, r0 + 4 * BAR, 12 * BAR, {slow.begin() + 2, slow.end()}, 2 * BAR, C_ARP, PLUCK,
                     "0 1 2 3 2 1 2 1", 1, note_number("A4"), 20);
     ramp(s, r0 + 4 * BAR, 12 * BAR, C_ARP, 10, 38);
+    echo_channel(s, C_ARP, C_ECHO2, r0 + 4 * BAR, r0 + 16 * BAR, 3, 35, 20);
+    // Bars 8-11: a choir line; bars 12-13: the hook's first bars, softly, as a promise.
+    melody(s, r0 + 8 * BAR, C_LEAD2, VOX, "E5------------------------------- C5------------------------------- "
+                                          "E5------------------------------- D5-------------------------------", 30);
+    melody(s, r0 + 12 * BAR, C_LEAD, LEAD, HOOK[2], 22);
+    melody(s, r0 + 13 * BAR, C_LEAD, LEAD, "B5-------", 26);
+    echo_channel(s, C_LEAD, C_ECHO, r0 + 12 * BAR, r0 + 14 * BAR, 3, 40, 22);
+    drums(s, r0 + 14 * BAR, 2 * BAR, C_PERC, OPENHAT, "..x.", 30);
     // Bars 8-15: sub bass and off-beat hats.
-    bass_progression(s, r0 + 8 * BAR, 8 * BAR, {"Am", "F", "C", "G"}, 2 * BAR, C_SUB, SUB,
+    bass_progression(s, r0 + 8 * BAR, 8 * BAR, {slow.begin() + 4, slow.end()}, 2 * BAR, C_SUB, SUB,
                      "r...............................", 2, 50);
     drums(s, r0 + 8 * BAR, 8 * BAR, C_HAT, HAT, "..x...x...x...xo", 54);
     // Bars 12-15: the kick comes in, then a snare roll and a rising sweep into the title.
@@ -138,6 +146,8 @@ void write_title(Score& s)
     drums(s, r0, 4 * BAR, C_SNARE, CLAP, "....X.......X...", 46);
     drums(s, r0, 4 * BAR, C_HAT, HAT, "-.x.-.x.-.x.-.xx", 60);
     drums(s, r0, 4 * BAR, C_PERC, OPENHAT, "..x.", 26);
+    arp_progression(s, r0, 4 * BAR, MAIN, BAR, C_ARP, CHIP, "0 1 2 3 4 3 2 1", 1, note_number("A5"), 16);
+    echo_channel(s, C_LEAD, C_ECHO, r0, r0 + 4 * BAR, 3, 30, 46);
     // Pattern 6: one bar of G with a tom fill into the vase.
     const int f = fandor_row(s, 6, 0);
     pad(s, f, C_PAD1, 3, PAD, chord("G"), note_number("D4"), 40);
@@ -172,6 +182,13 @@ void write_bump(Score& s)
         melody(s, r0 + (8 + b) * BAR, C_LEAD2, SQUARE, COUNTER[b], 38);
         melody(s, r0 + (12 + b) * BAR, C_LEAD, LEAD, HOOK[b], 44);
         melody(s, r0 + (12 + b) * BAR, C_LEAD2, SQUARE, COUNTER[b], 32);
+    }
+    // Phrase ends: a snare pickup and an open hat; a crash where the lead comes in.
+    for (int phrase : {3, 7, 11}) {
+        const int end = r0 + phrase * BAR;
+        drums(s, end + 12, 4, C_SNARE, SNARE, "-oxX", 48);
+        s.note(end + 14, C_PERC, 49, OPENHAT, 40);
+        s.note(end + BAR, C_CRASH, 49, CRASH, 46);
     }
     roll(s, r0 + 15 * BAR + 8, 8, C_SNARE, SNARE, 1, 24, 46);
     // 11:00, the logo leaves: a crash, a boom, then only pads and bells.

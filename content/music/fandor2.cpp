@@ -76,8 +76,8 @@ void half_time(Score& s, int row, int bars, int level)
 // A ripple hit: a deep boom with a tom and a cymbal, and the chord struck again.
 void hit(Score& s, int row, int strength)
 {
-    s.note(row, C_FX, 49, BOOM, 26 + strength / 4);
-    s.note(row, C_PERC, 46, TOM, 24 + strength / 3);
+    s.note(row, C_FX, 49, BOOM, 18 + strength / 5);
+    s.note(row, C_PERC, 46, TOM, 22 + strength / 3);
     s.note(row, C_CRASH, 49, CRASH, 20 + strength / 3);
 }
 
@@ -87,7 +87,7 @@ XmModule compose_fandor2()
 {
     Score s(CHANNELS, FANDOR2_ROWS);
     set_channel_pans(s);
-    s.gain = 1.4;
+    s.gain = 1.55;
     const int g0 = 0;
     s.speed(g0, 6);
     s.bpm(g0, 100);
@@ -118,6 +118,8 @@ XmModule compose_fandor2()
     drums(s, g20, 8 * BAR, C_PERC, RIDE, "x.o.", 24);
     sing(s, g20, 4, 4, C_LEAD, LEAD, 40);
     sing(s, g20, 4, 4, C_LEAD2, SQUARE, 26, -12);
+    chords(s, g20, 8 * BAR, {FORM.begin() + 20, FORM.end()}, BAR, C_ECHO2, 1, VOX, note_number("G4"), 30);
+    bass_progression(s, g20, 8 * BAR, {FORM.begin() + 20, FORM.end()}, BAR, C_BASS, BASS, "r.....r...r...o.", 1, 32);
     for (int r : {9, 25, 37, 49})
         hit(s, row_of(s, 38, r), r == 49 ? 36 : 52);  // the last falls with the kick: softer
     for (int r : {9, 25, 37, 49})
@@ -136,6 +138,9 @@ XmModule compose_fandor2()
     const int g32 = 32 * BAR;
     half_time(s, g32, 4, 56);
     sing(s, g32, 4, 4, C_LEAD, LEAD, 42);
+    sing(s, g32, 4, 4, C_LEAD2, SQUARE, 24, -12);
+    bass_progression(s, g32, 4 * BAR, {FORM.begin() + 32, FORM.end()}, BAR, C_BASS, BASS, "r.....r...r.....", 1, 30);
+    s.note(g32, C_CRASH, 49, CRASH, 34);
     // Bars 36-43: the outro, thinning out to pads and bells.
     const int g36 = 36 * BAR;
     half_time(s, g36, 4, 36);
@@ -143,6 +148,10 @@ XmModule compose_fandor2()
     sing(s, g36, 0, 4, C_BELL, BELL, 26, 12);
     echo_channel(s, C_BELL, C_ECHO, g36, g36 + 8 * BAR, 3, 40, 26);
     ramp_pads(s, g36 + 4 * BAR, 4 * BAR, 34, 22);
+    // The last four bars slow down a little, towards the final chord.
+    const int slower[4] = {98, 95, 92, 88};
+    for (int b = 0; b < 4; ++b)
+        s.bpm(g36 + (4 + b) * BAR, slower[b]);
     // Pattern 52: C major rings out.
     const int end = row_of(s, 52, 0);
     pad(s, end, C_PAD1, 3, WARMPAD, chord("Cmaj7"), note_number("E4"), 30);

@@ -76,20 +76,20 @@ void write_karateka(Score& s)
         drums(s, at, bar32, C_HAT, HAT, bar < 3 ? "....x..." : "..x...x.", 24 + bar * 2);
     }
     for (int r = 0; r < bar32; r += 2)
-        s.note(b1 + 5 * bar32 + r, C_PERC, 49 + 8 - r / 4, TOM, 34 + r);
+        s.note(b1 + 5 * bar32 + r, C_PERC, 49 + 8 - r / 4, TOM, 30 + r / 2);
     s.note(b1 + 4 * bar32, C_BELL, note_number("D4"), STAB, 40);
     s.note(b1 + 4 * bar32 + 12, C_BELL, note_number("Eb4"), STAB, 40);
     s.note(b1 + 5 * bar32, C_BELL, note_number("D4"), STAB, 46);
     s.note(b1 + 5 * bar32 + 8, C_BELL, note_number("Eb4"), STAB, 46);
-    s.note(b1 + 5 * bar32 + 16, C_BELL, note_number("E4"), STAB, 50);
-    s.note(b1 + 5 * bar32 + 24, C_BELL, note_number("F4"), STAB, 54);
+    s.note(b1 + 5 * bar32 + 16, C_BELL, note_number("E4"), STAB, 44);
+    s.note(b1 + 5 * bar32 + 24, C_BELL, note_number("F4"), STAB, 44);
 
     // 37:208: the fight.
     const int f0 = fandor_row(s, 37, 208);
     s.speed(f0, 6);
     s.note(f0, C_CRASH, 49, CRASH, 60);
-    s.note(f0, C_FX, 49, BOOM, 60);
-    s.note(f0, C_BELL, note_number("D4"), STAB, 60);
+    s.note(f0, C_FX, 49, BOOM, 44);
+    s.note(f0, C_BELL, note_number("D4"), STAB, 50);
     breakbeat(s, f0, 2, 64);
     fight_bass(s, f0, 2, FIGHT);
     chords(s, f0, 2 * BAR, FIGHT, BAR, C_PAD1, 3, PAD, note_number("D4"), 24);
