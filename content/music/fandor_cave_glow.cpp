@@ -70,8 +70,8 @@ void write_particles(Score& s)
     }
     const int p2 = fandor_row(s, 64, 0);
     for (int b = 0; b < 3; ++b) {
-        melody(s, p2 + b * BAR, C_LEAD, LEAD, HOOK[b], 46, 12);
-        melody(s, p2 + b * BAR, C_LEAD2, SQUARE, HOOK[b], 30);
+        melody(s, p2 + b * BAR, C_LEAD, LEAD, HOOK[b], 46);
+        melody(s, p2 + b * BAR, C_LEAD2, SQUARE, COUNTER[b], 34);
     }
     // 65:00 a hit; from 65:01 the rush: rolls speed up, a sweep climbs, the
     // chord swells on E, waiting for A minor.

@@ -14,12 +14,22 @@ const char* const RIFF[4] = {
     "A5--- E5--- C#5--- E5---",
 };
 
-void breakbeat(Score& s, int row, int bars, int level)
+// Breakbeats, two bars each: the main one, a busier one with open hats, and
+// a half-time one for the round that breathes.
+struct Break { const char* kick; const char* snare; const char* hat; const char* open; };
+const Break BREAKS[3] = {
+    {"X.....X...X.....X.....X..X..X...", "....X..-.-..X..-....X..-.-..X.-X", "x-x-x-xox-x-x-xo", "..............X."},
+    {"X.....X...X..X..X...X.X...X..X..", "....X..-.-..X.-.....X.-..-..X-XX", "x-xxx-x-x-xxx-xo", "..X.......X...X."},
+    {"X.........X.....X.......X.X.....", "........X..............-X....-..", "x.x.x.x.x.x.x.xx", "......X.......X."},
+};
+
+void breakbeat(Score& s, int row, int bars, int level, int style = 0)
 {
-    drums(s, row, bars * BAR, C_KICK, KICK, "X.....X...X.....X.....X..X..X...", 62 * level / 64);
-    drums(s, row, bars * BAR, C_SNARE, SNARE, "....X..-.-..X..-....X..-.-..X.-X", 54 * level / 64);
-    drums(s, row, bars * BAR, C_HAT, HAT, "x-x-x-xox-x-x-xo", 34 * level / 64);
-    drums(s, row, bars * BAR, C_PERC, OPENHAT, "..............X.", 30 * level / 64);
+    const Break& b = BREAKS[style];
+    drums(s, row, bars * BAR, C_KICK, KICK, b.kick, 62 * level / 64);
+    drums(s, row, bars * BAR, C_SNARE, SNARE, b.snare, 54 * level / 64);
+    drums(s, row, bars * BAR, C_HAT, HAT, b.hat, 51 * level / 64);
+    drums(s, row, bars * BAR, C_PERC, OPENHAT, b.open, 30 * level / 64);
 }
 
 void fight_bass(Score& s, int row, int bars, const Progression& p)
@@ -102,7 +112,9 @@ void write_karateka(Score& s)
         // Rounds 0 and 2 play the riff, 1, 3 and 4 the main theme in D minor.
         const bool theme = round % 2 == 1 || round == 4;
         const Progression& p = theme ? THEME : FIGHT;
-        breakbeat(s, a, 4, 64);
+        breakbeat(s, a, 4, 64, round == 2 ? 2 : round == 4 || round == 3 ? 1 : 0);
+        if (round == 4)
+            drums(s, a, 4 * BAR, C_ECHO2, RIDE, "x.o.x.o.x.o.x.oo", 30);
         fight_bass(s, a, 4, p);
         chords(s, a, 4 * BAR, p, BAR, C_PAD1, 3, round == 2 ? VOX : PAD, note_number("D4"), 24);
         stabs(s, a, 4, p);

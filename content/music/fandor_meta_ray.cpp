@@ -181,14 +181,17 @@ void write_ray(Score& s)
     echo_channel(s, C_ARP, C_ECHO, d2, d2 + 12 * BAR, 3, 35, 28);
     anthem(s, d2, C_LEAD, LEAD, 46, 0, false);
     anthem(s, d2 + 4 * BAR, C_LEAD, LEAD, 46, 0, true);
-    anthem(s, d2 + 8 * BAR, C_LEAD, LEAD, 44, 12, true);
+    anthem(s, d2 + 8 * BAR, C_LEAD, LEAD, 46, 0, true);
+    chords(s, d2 + 8 * BAR, 4 * BAR, TRANCE, BAR, C_ECHO2, 1, VOX, note_number("A4"), 36);
     for (int b = 0; b < 12; ++b)
         melody(s, d2 + b * BAR, C_LEAD2, SQUARE, b < 8 ? ANTHEM_COUNTER[b % 4] : ANTHEM[b % 4], b < 8 ? 30 : 28);
     for (int k = 4; k < 12; k += 4)
         s.note(d2 + k * BAR, C_CRASH, 49, CRASH, 50);
     // The last beat: the music falls away into the demon's picture.
     const int last = d2 + 12 * BAR - 4;
-    for (int ch : {C_KICK, C_SNARE, C_HAT, C_PERC, C_BASS, C_SUB, C_ARP, C_ECHO, C_LEAD, C_LEAD2, C_BELL}) {
+    for (int ch : {C_KICK, C_SNARE, C_HAT, C_PERC})
+        clear(s, last, 4, ch);  // drums ring out on their own
+    for (int ch : {C_BASS, C_SUB, C_ARP, C_ECHO, C_LEAD, C_LEAD2, C_BELL}) {
         clear(s, last, 4, ch);
         s.off(last, ch);
     }
