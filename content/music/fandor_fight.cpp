@@ -132,8 +132,14 @@ void write_karateka(Score& s)
         }
         if (round == 2)
             arp_progression(s, a, 4 * BAR, p, BAR, C_ARP, CHIP, "0 1 2 3 2 1", 1, note_number("D5"), 20);
-        // The turn: toms and a stop.
+        // The turn: toms and a roll into the next round; the last turn ends
+        // the fight instead (below).
         breakbeat(s, t, 1, 60);
+        if (round == 4) {
+            fight_bass(s, t, 1, {"Bb"});
+            chords(s, t, BAR, {"Bb"}, BAR, C_PAD1, 3, PAD, note_number("D4"), 26);
+            continue;
+        }
         fight_bass(s, t, 2, {"Bb", "A"});
         chords(s, t, 2 * BAR, {"Bb", "A"}, BAR, C_PAD1, 3, PAD, note_number("D4"), 26);
         const char* toms = "X.X.X.XXX.X.XXXX";
@@ -143,7 +149,20 @@ void write_karateka(Score& s)
         drums(s, t + BAR, BAR, C_KICK, KICK, "X.....X.X.X.X...", 60);
         roll(s, t + BAR + 8, 8, C_SNARE, SNARE, 1, 30, 56);
     }
-    // The last turn ends the fight: a boom and the reese ringing out.
+    // The last turn ends the fight: a last hit on A, then a boom, the choir
+    // and the reese ringing out into the cave.
     const int end = fandor_row(s, 47, 16);
     s.note(end, C_FX, 49, BOOM, 54);
+    s.note(end, C_CRASH, 49, CRASH, 50);
+    s.note(end, C_KICK, 49, KICK, 60);
+    s.note(end, C_BELL, note_number("A3"), STAB, 48);
+    pad(s, end, C_PAD1, 3, VOX, chord("A"), note_number("C#4"), 34);
+    s.release(end + 12, C_PAD1);
+    s.release(end + 12, C_PAD2);
+    s.release(end + 12, C_PAD3);
+    s.release(end + 12, C_PADB1);
+    s.release(end + 12, C_PADB2);
+    s.release(end + 12, C_PADB3);
+    s.note(end, C_SUB, note_number("A1"), REESE, 40);
+    s.release(end + 12, C_SUB);
 }

@@ -22,7 +22,7 @@ const char* const ANTHEM[4] = {
     "B5-- G5-- E5- B5-- G5-- D6-",
     "C6-- A5-- E5- A5-------",
 };
-const char* const ANTHEM_END = "C6-- B5-- A5- E6-------";
+const char* const ANTHEM_END = "C6-- B5-- A5- /E6-------";
 const char* const ANTHEM_COUNTER[4] = {
     "F5------- E5-------",
     "D5------- G5-------",
