@@ -137,6 +137,7 @@ void write_title(Score& s)
     s.note(r0, C_CRASH, 49, CRASH, 56);
     s.note(r0, C_FX, 49, BOOM, 50);
     chords(s, r0, 4 * BAR, MAIN, BAR, C_PAD1, 3, PAD, note_number("E4"), 40);
+    chords(s, r0, 5 * BAR, {"Am", "F", "C", "G", "G"}, BAR, C_ECHO2, 1, VOX, note_number("A4"), 32);
     for (int b = 0; b < 4; ++b) {
         melody(s, r0 + b * BAR, C_LEAD, LEAD, HOOK[b], 46);
         melody(s, r0 + b * BAR, C_LEAD2, SQUARE, HOOK[b], 30, -12);

@@ -2,6 +2,8 @@
 // glow, the theme once more with the rush into the end.
 #include "music/fandor_parts.h"
 
+#include "random.h"
+
 namespace {
 
 const Progression CAVE = {"Em9", "Cmaj7", "Am7", "Bsus4"};
@@ -38,6 +40,11 @@ void write_cueva(Score& s)
         melody(s, c0 + (12 + b) * BAR, C_LEAD2, SQUARE, CAVE_MOTIF[(12 + b) % 8], 34);
     echo_channel(s, C_LEAD2, C_LEAD, c0 + 12 * BAR, c0 + 26 * BAR, 3, 40, 34);
     bass_progression(s, c0 + 16 * BAR, 10 * BAR, CAVE, 2 * BAR, C_BASS, BASS, "r.....r.....r...", 1, 34);
+    // Drops of water: bell plinks at uneven times, high in E minor's pentatonic.
+    static const char* const drops[6] = {"E5", "G5", "A5", "B5", "D6", "E6"};
+    Random rnd(4807);
+    for (int r = c0 + 2 * BAR + rnd.below(8); r < c0 + 26 * BAR; r += 6 + rnd.below(14))
+        s.note(r, C_ECHO2, note_number(drops[rnd.below(6)]), BELL, 14 + rnd.below(12));
     // Bars 26-27: the cave opens; the beat stops under a sweep.
     riser(s, c0 + 26 * BAR, 2 * BAR, C_FX, NOISE, note_number("C3"), 10, 36, 12);
     roll(s, c0 + 27 * BAR, BAR, C_SNARE, SNARE, 2, 16, 40);
