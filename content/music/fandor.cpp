@@ -79,8 +79,8 @@ XmModule compose_fandor()
     write_karateka(s);
     write_cueva(s);
     write_particles(s);
-    XmModule probe = build_module(s, "fandor", {}, 6, 120, 0);
-    probe.instruments.resize(INSTRUMENT_COUNT);
+    // The kit is rendered only for the instruments the score plays.
+    const XmModule probe = build_module(s, "fandor", {}, 6, 120, 0);
     return build_module(s, "fandor", make_kit(instruments_used(probe)), 6, 120, 0);
 }
 

@@ -158,6 +158,6 @@ XmModule compose_fandor2()
     s.note(end, C_SUB, note_number("C2"), SUB, 40);
     s.note(end, C_BELL, note_number("C6"), BELL, 28);
     ramp_pads(s, end + 1, 23, 28, 4);
-    XmModule probe = build_module(s, "fandor2", {}, 6, 100, FIRST_PATTERN);
+    const XmModule probe = build_module(s, "fandor2", {}, 6, 100, FIRST_PATTERN);
     return build_module(s, "fandor2", make_kit(instruments_used(probe)), 6, 100, FIRST_PATTERN);
 }

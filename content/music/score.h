@@ -44,7 +44,7 @@ int note_number(const std::string& name);
 // A melody: whitespace-separated tokens, each one row plus a row per
 // trailing '-'. A note name plays ("A4", "C#5"); "." releases (key-off) and
 // rests; "_" rests without a key-off. Prefix '!' accents (volume 64), '/'
-// slides to the note with tone portamento, '~' plays it with vibrato.
+// slides to the note with tone portamento. The line ends with a key-off.
 // Returns the rows used.
 int melody(Score& s, int row, int ch, int instrument, const char* text, int volume = 48, int transpose = 0);
 
