@@ -136,7 +136,7 @@ void write_title(Score& s)
     const int r0 = fandor_row(s, 5, 0);
     s.note(r0, C_CRASH, 49, CRASH, 56);
     s.note(r0, C_FX, 49, BOOM, 50);
-    chords(s, r0, 4 * BAR, MAIN, BAR, C_PAD1, 3, PAD, note_number("E4"), 40);
+    chords(s, r0, 4 * BAR, MAIN, BAR, C_PAD1, 3, PAD, note_number("C4"), 40);
     chords(s, r0, 5 * BAR, {"Am", "F", "C", "G", "G"}, BAR, C_ECHO2, 1, VOX, note_number("A4"), 32);
     for (int b = 0; b < 4; ++b) {
         melody(s, r0 + b * BAR, C_LEAD, LEAD, HOOK[b], 46);
@@ -169,7 +169,7 @@ void write_bump(Score& s)
     const int r0 = fandor_row(s, 7, 0);
     s.note(r0, C_CRASH, 49, CRASH, 48);
     // Patterns 7-10: sixteen bars of groove.
-    chords(s, r0, 16 * BAR, MAIN, BAR, C_PAD1, 3, PAD, note_number("E4"), 26);
+    chords(s, r0, 16 * BAR, MAIN, BAR, C_PAD1, 3, PAD, note_number("C4"), 26);
     bass_progression(s, r0, 16 * BAR, MAIN, BAR, C_BASS, BASS, "..r...r...r..rr.", 2, 48);
     bass_progression(s, r0, 16 * BAR, MAIN, BAR, C_SUB, SUB, "r...............", 1, 40);
     drums(s, r0, 16 * BAR, C_KICK, KICK, "X...", 60);
@@ -206,7 +206,7 @@ void write_bump(Score& s)
     const int up = fandor_row(s, 12, 0);
     s.note(up, C_CRASH, 49, CRASH, 44);
     const Progression rebuild = {"Am", "F", "Am", "F", "C", "G"};
-    chords(s, up, 6 * BAR, rebuild, BAR, C_PAD1, 3, PAD, note_number("E4"), 28);
+    chords(s, up, 6 * BAR, rebuild, BAR, C_PAD1, 3, PAD, note_number("C4"), 28);
     bass_progression(s, up, 6 * BAR, rebuild, BAR, C_BASS, BASS, "r.r.o.r.r.r.o.rr", 2, 46);
     drums(s, up, 6 * BAR, C_KICK, KICK, "X...", 60);
     drums(s, up, 2 * BAR, C_HAT, HAT, "..x.", 45);

@@ -76,8 +76,8 @@ void half_time(Score& s, int row, int bars, int level)
 // A ripple hit: a deep boom with a tom and a cymbal, and the chord struck again.
 void hit(Score& s, int row, int strength)
 {
-    s.note(row, C_FX, 49, BOOM, 18 + strength / 5);
-    s.note(row, C_PERC, 46, TOM, 22 + strength / 3);
+    s.note(row, C_FX, 49, BOOM, 16 + strength / 5);
+    s.note(row, C_PERC, 46, TOM, 20 + strength / 4);
     s.note(row, C_CRASH, 49, CRASH, 20 + strength / 3);
 }
 
@@ -92,7 +92,7 @@ XmModule compose_fandor2()
     s.speed(g0, 6);
     s.bpm(g0, 100);
     // Bars 0-3: pads swell, a bell sings the opening phrase, the piano answers.
-    chords(s, g0, 40 * BAR, FORM, BAR, C_PAD1, 3, WARMPAD, note_number("E4"), 36);
+    chords(s, g0, 40 * BAR, FORM, BAR, C_PAD1, 3, WARMPAD, note_number("C4"), 36);
     ramp_pads(s, g0, 2 * BAR, 6, 36);
     sing(s, g0, 0, 4, C_BELL, BELL, 28, 0);
     echo_channel(s, C_BELL, C_ECHO, g0, g0 + 4 * BAR, 3, 40, 28);
@@ -144,7 +144,7 @@ XmModule compose_fandor2()
     // Bars 36-43: the outro, thinning out to pads and bells.
     const int g36 = 36 * BAR;
     half_time(s, g36, 4, 36);
-    chords(s, g36 + 4 * BAR, 4 * BAR, {FORM.begin() + 40, FORM.end()}, BAR, C_PAD1, 3, WARMPAD, note_number("E4"), 34);
+    chords(s, g36 + 4 * BAR, 4 * BAR, {FORM.begin() + 40, FORM.end()}, BAR, C_PAD1, 3, WARMPAD, note_number("C4"), 34);
     sing(s, g36, 0, 4, C_BELL, BELL, 26, 12);
     echo_channel(s, C_BELL, C_ECHO, g36, g36 + 8 * BAR, 3, 40, 26);
     ramp_pads(s, g36 + 4 * BAR, 4 * BAR, 34, 22);

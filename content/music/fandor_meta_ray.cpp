@@ -128,7 +128,7 @@ void write_ray(Score& s)
     trance_drums(s, d1, 12, true);
     bass_progression(s, d1, 12 * BAR, TRANCE, BAR, C_BASS, BASS, ".rrr.rrr.rrr.rrr", 2, 40);
     bass_progression(s, d1, 12 * BAR, TRANCE, BAR, C_SUB, SUB, "r...r...r...r...", 1, 36);
-    chords(s, d1, 12 * BAR, TRANCE, BAR, C_PAD1, 3, PAD, note_number("E4"), 30);
+    chords(s, d1, 12 * BAR, TRANCE, BAR, C_PAD1, 3, PAD, note_number("C4"), 30);
     arp_progression(s, d1, 12 * BAR, TRANCE, BAR, C_ARP, PLUCK, "0 1 2 1 3 2 1 2", 1, note_number("A4"), 28);
     echo_channel(s, C_ARP, C_ECHO, d1, d1 + 12 * BAR, 3, 35, 28);
     anthem(s, d1 + 4 * BAR, C_LEAD, LEAD, 44, 0, false);
@@ -139,7 +139,7 @@ void write_ray(Score& s)
     const int f1 = fandor_row(s, 24, 0);
     drums(s, f1, 2 * BAR, C_KICK, KICK, "X...X...X...X...X...X...X.X.XXXX", 60);
     roll(s, f1, 2 * BAR, C_SNARE, SNARE, 2, 20, 50);
-    chords(s, f1, 2 * BAR, {"F", "G"}, BAR, C_PAD1, 3, PAD, note_number("E4"), 30);
+    chords(s, f1, 2 * BAR, {"F", "G"}, BAR, C_PAD1, 3, PAD, note_number("C4"), 30);
     bass_progression(s, f1, 2 * BAR, {"F", "G"}, BAR, C_BASS, BASS, ".rrr.rrr.rrr.rrr", 2, 40);
     // Bars 18-25: breakdown: choir and pads, the anthem slowed on a bell.
     const int bd = fandor_row(s, 25, 0);
@@ -161,7 +161,7 @@ void write_ray(Score& s)
     arp_progression(s, bd + 4 * BAR, 4 * BAR, TRANCE, BAR, C_ARP, PLUCK, "0 1 2 1 3 2 1 2", 1, note_number("A4"), 16);
     // Bars 26-27: the build: rolls tighten, the sweep rises, the kick doubles.
     const int bu = fandor_row(s, 27, 0);
-    chords(s, bu, 2 * BAR, {"F", "G"}, BAR, C_PAD1, 3, PAD, note_number("E4"), 34);
+    chords(s, bu, 2 * BAR, {"F", "G"}, BAR, C_PAD1, 3, PAD, note_number("C4"), 34);
     roll(s, bu, BAR, C_SNARE, SNARE, 2, 18, 34);
     roll(s, bu + BAR, BAR, C_SNARE, SNARE, 1, 34, 56);
     for (int r = BAR + 8; r < 2 * BAR; ++r)
@@ -176,7 +176,7 @@ void write_ray(Score& s)
     drums(s, d2, 12 * BAR, C_BELL, RIDE, "x.o.", 30);
     bass_progression(s, d2, 12 * BAR, TRANCE, BAR, C_BASS, BASS, ".rrr.rrr.rrr.rrr", 2, 40);
     bass_progression(s, d2, 12 * BAR, TRANCE, BAR, C_SUB, SUB, "r...r...r...r...", 1, 36);
-    chords(s, d2, 12 * BAR, TRANCE, BAR, C_PAD1, 3, PAD, note_number("E4"), 32);
+    chords(s, d2, 12 * BAR, TRANCE, BAR, C_PAD1, 3, PAD, note_number("C4"), 32);
     arp_progression(s, d2, 12 * BAR, TRANCE, BAR, C_ARP, PLUCK, "0 1 2 1 3 2 1 2", 1, note_number("A4"), 28);
     echo_channel(s, C_ARP, C_ECHO, d2, d2 + 12 * BAR, 3, 35, 28);
     anthem(s, d2, C_LEAD, LEAD, 46, 0, false);
