@@ -86,6 +86,8 @@ void write_metaballs(Score& s)
         melody(s, m0 + (8 + b) * BAR, C_LEAD, LEAD, LIQUID_MOTIF[b], 30, -12);
     // Bars 12-13: the beat thins, a sweep rises into the lines.
     riser(s, m0 + 12 * BAR, 2 * BAR, C_FX, NOISE, note_number("C3"), 10, 44, 19);
+    clear(s, m0 + 13 * BAR + 1, BAR - 1, C_KICK);  // the beat holds its breath before the lines
+    clear(s, m0 + 13 * BAR, BAR, C_SNARE);
     roll(s, m0 + 13 * BAR, BAR, C_SNARE, SNARE, 1, 20, 50);
     // 19:33: the lines.
     s.note(lines, C_CRASH, 49, CRASH, 56);
