@@ -48,7 +48,7 @@ void trance_drums(Score& s, int row, int bars, bool full)
 {
     drums(s, row, bars * BAR, C_KICK, KICK, "X...", 62);
     drums(s, row, bars * BAR, C_SNARE, CLAP, "....X.......X...", 46);
-    drums(s, row, bars * BAR, C_HAT, HAT, full ? "x-x-x-x-x-x-x-xx" : "x...x...x...x...", 34);
+    drums(s, row, bars * BAR, C_HAT, HAT, full ? "x-x-x-x-x-x-x-xx" : "x...x...x...x...", 50);
     drums(s, row, bars * BAR, C_PERC, OPENHAT, "..X.", 30);
 }
 
