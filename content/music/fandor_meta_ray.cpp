@@ -136,7 +136,7 @@ void write_ray(Score& s)
     anthem(s, d1 + 4 * BAR, C_LEAD, LEAD, 44, 0, false);
     anthem(s, d1 + 8 * BAR, C_LEAD, LEAD, 46, 0, true);
     for (int b = 0; b < 8; ++b)
-        melody(s, d1 + (4 + b) * BAR, C_LEAD2, SQUARE, ANTHEM_COUNTER[b % 4], 30);
+        melody(s, d1 + (4 + b) * BAR, C_LEAD2, SQUARE, ANTHEM_COUNTER[b % 4], 22);
     // Bars 16-17: a fill.
     const int f1 = fandor_row(s, 24, 0);
     drums(s, f1, 2 * BAR, C_KICK, KICK, "X...X...X...X...X...X...X.X.XXXX", 60);
@@ -186,7 +186,7 @@ void write_ray(Score& s)
     anthem(s, d2 + 8 * BAR, C_LEAD, LEAD, 46, 0, true);
     chords(s, d2 + 8 * BAR, 4 * BAR, TRANCE, BAR, C_ECHO2, 1, VOX, note_number("A4"), 36);
     for (int b = 0; b < 12; ++b)
-        melody(s, d2 + b * BAR, C_LEAD2, SQUARE, b < 8 ? ANTHEM_COUNTER[b % 4] : ANTHEM[b % 4], b < 8 ? 30 : 28);
+        melody(s, d2 + b * BAR, C_LEAD2, SQUARE, b < 8 ? ANTHEM_COUNTER[b % 4] : ANTHEM[b % 4], b < 8 ? 22 : 24);
     for (int k = 4; k < 12; k += 4)
         s.note(d2 + k * BAR, C_CRASH, 49, CRASH, 50);
     // The last beat: the music falls away into the demon's picture.
