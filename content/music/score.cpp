@@ -144,7 +144,7 @@ int melody(Score& s, int row, int ch, int instrument, const char* text, int vol,
                         c->note = uint8_t(std::clamp(n + transpose, 1, 96));
                         c->volume = xm_volume(v);
                     }
-                    s.effect(r, ch, '3', 0x40);
+                    s.effect(r, ch, '3', 0x10);  // a semitone a tick
                 } else {
                     s.note(r, ch, n + transpose, instrument, v);
                 }
