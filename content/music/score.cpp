@@ -145,6 +145,8 @@ int melody(Score& s, int row, int ch, int instrument, const char* text, int vol,
                         c->volume = xm_volume(v);
                     }
                     s.effect(r, ch, '3', 0x10);  // a semitone a tick
+                    for (int k = 1; k < length; ++k)
+                        s.effect(r + k, ch, '3', 0x00);  // carry on until the note is reached
                 } else {
                     s.note(r, ch, n + transpose, instrument, v);
                 }
