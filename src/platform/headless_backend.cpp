@@ -25,6 +25,8 @@ int dump_every = 1;
 int picture_width = 0;
 int picture_height = 0;
 bool video_is_open = false;
+std::vector<uint8_t> dump_rgb;  // one dumped picture as R, G, B bytes, made when the video opens
+bool dump_failed = false;       // said once, not at every frame
 
 bool headless_start(const PlatformConfig& config, std::string& error)
 {
@@ -45,6 +47,7 @@ bool headless_start(const PlatformConfig& config, std::string& error)
     next_press = 0;
     dump_dir = config.dump_dir;
     dump_every = config.every;
+    dump_failed = false;
     key_events_reset();
     if (!dump_dir.empty() && mkdir(dump_dir.c_str(), 0777) != 0 && errno != EEXIST) {
         error = "cannot make the frame directory " + dump_dir;
@@ -59,8 +62,26 @@ int headless_video_open(int width, int height, const char*)
         return 0;
     picture_width = width;
     picture_height = height;
+    if (!dump_dir.empty())
+        dump_rgb.assign(size_t(width) * size_t(height) * 3, 0);
     video_is_open = true;
     return 1;
+}
+
+void dump_frame(const uint32_t* picture)
+{
+    char path[4096];
+    std::snprintf(path, sizeof path, "%s/frame%06llu.png", dump_dir.c_str(),
+                  static_cast<unsigned long long>(frames_presented));
+    for (size_t i = 0, n = size_t(picture_width) * size_t(picture_height); i < n; ++i) {
+        dump_rgb[i * 3 + 0] = uint8_t(picture[i] >> 16);
+        dump_rgb[i * 3 + 1] = uint8_t(picture[i] >> 8);
+        dump_rgb[i * 3 + 2] = uint8_t(picture[i]);
+    }
+    if (!write_png_rgb(path, dump_rgb.data(), picture_width, picture_height) && !dump_failed) {
+        std::fprintf(stderr, "tarvok: cannot write %s\n", path);
+        dump_failed = true;
+    }
 }
 
 // The headless "message pump": every press that is due by now is latched,
@@ -82,13 +103,8 @@ int headless_video_present(const uint32_t* picture)
     if (!video_is_open || !picture)
         return 0;
     pump_presses();
-    if (!dump_dir.empty() && frames_presented % uint64_t(dump_every) == 0) {
-        char name[64];
-        std::snprintf(name, sizeof name, "/frame%06llu.png", static_cast<unsigned long long>(frames_presented));
-        std::string path = dump_dir + name;
-        if (!write_png_xrgb(path.c_str(), picture, picture_width, picture_height))
-            std::fprintf(stderr, "tarvok: cannot write %s\n", path.c_str());
-    }
+    if (!dump_dir.empty() && frames_presented % uint64_t(dump_every) == 0)
+        dump_frame(picture);
     ++frames_presented;
     return 1;
 }

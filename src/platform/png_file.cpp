@@ -4,7 +4,6 @@
 
 #include <csetjmp>
 #include <cstdio>
-#include <vector>
 
 bool write_png_rgb(const char* path, const uint8_t* rgb, int width, int height)
 {
@@ -34,15 +33,4 @@ bool write_png_rgb(const char* path, const uint8_t* rgb, int width, int height)
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return std::fclose(f) == 0;
-}
-
-bool write_png_xrgb(const char* path, const uint32_t* picture, int width, int height)
-{
-    std::vector<uint8_t> rgb(size_t(width) * size_t(height) * 3);
-    for (size_t i = 0, n = size_t(width) * size_t(height); i < n; ++i) {
-        rgb[i * 3 + 0] = uint8_t(picture[i] >> 16);
-        rgb[i * 3 + 1] = uint8_t(picture[i] >> 8);
-        rgb[i * 3 + 2] = uint8_t(picture[i]);
-    }
-    return write_png_rgb(path, rgb.data(), width, height);
 }

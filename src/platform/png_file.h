@@ -5,5 +5,3 @@
 
 // rgb: width x height pixels of 3 bytes (R, G, B), rows packed. True on success.
 bool write_png_rgb(const char* path, const uint8_t* rgb, int width, int height);
-// picture: width x height pixels 0x00RRGGBB.
-bool write_png_xrgb(const char* path, const uint32_t* picture, int width, int height);
