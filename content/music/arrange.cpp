@@ -87,14 +87,3 @@ void clear(Score& s, int row, int rows, int ch)
         if (XmCell* c = s.cell(row + r, ch))
             *c = XmCell{};
 }
-
-void repeat_rows(Score& s, int ch, int from, int rows, int times)
-{
-    for (int t = 1; t <= times; ++t)
-        for (int r = 0; r < rows; ++r) {
-            const XmCell* src = s.cell(from + r, ch);
-            XmCell* dst = s.cell(from + t * rows + r, ch);
-            if (src && dst)
-                *dst = *src;
-        }
-}

@@ -31,5 +31,3 @@ void slide(Score& s, int row, int rows, int ch, int semitones, int speed = 6);
 void ramp(Score& s, int row, int rows, int ch, int v0, int v1);
 // Empties a channel's cells over the rows.
 void clear(Score& s, int row, int rows, int ch);
-// A copy of a channel's cells into the same channel `rows` later, `times` times.
-void repeat_rows(Score& s, int ch, int from, int rows, int times);

@@ -332,6 +332,7 @@ XmInstrument make_epiano()
     const double hz = 261.626;
     Wave w = fm_tone(rate, n, hz, 1.0, 1.6, 0.35, 0.6);
     add(w, fm_tone(rate, n, hz, 14.0, 0.8, 0.02, 0.04), 0.15);  // the tine's knock
+    w = chorus(w, rate, 3.0, 0.6, 0.8);
     fade_ends(w, 4, 2000);
     XmInstrument in = one_shot("e-piano", make_sample("e-piano", w, rate, hz, 60));
     return with_envelope(std::move(in), adsr_envelope(0, 80, 48, 20), 400);

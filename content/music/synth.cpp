@@ -304,17 +304,6 @@ Wave reverb(const Wave& in, double rate, double room, double damping, double wet
     return out;
 }
 
-Wave echo(const Wave& in, int delay, double feedback, int repeats)
-{
-    Wave out = in;
-    double g = 1.0;
-    for (int r = 1; r <= repeats; ++r) {
-        g *= feedback;
-        add(out, in, g, delay * r);
-    }
-    return out;
-}
-
 void tune_sample(XmSample& s, double rate, double pitch_hz)
 {
     const double t = pitch_hz > 0.0 ? 12.0 * std::log2(C4_HZ * rate / (XM_BASE_RATE * pitch_hz))
@@ -364,16 +353,5 @@ XmEnvelope adsr_envelope(int attack, int decay, int sustain, int release)
     e.points.push_back({uint16_t(a + d), uint16_t(sustain)});
     e.sustain_point = uint8_t(e.points.size() - 1);
     e.points.push_back({uint16_t(a + d + r), 0});
-    return e;
-}
-
-XmEnvelope decay_envelope(int attack, int decay)
-{
-    XmEnvelope e;
-    e.enabled = true;
-    if (attack > 0)
-        e.points.push_back({0, 0});
-    e.points.push_back({uint16_t(std::max(attack, 0)), 64});
-    e.points.push_back({uint16_t(std::max(attack, 0) + std::max(decay, 1)), 0});
     return e;
 }

@@ -58,8 +58,6 @@ Wave crossfade_loop(const Wave& w, int loop_start, int loop_end, int fade);
 Wave chorus(const Wave& in, double rate, double depth_ms, double mix, double lfo_hz);
 // A small Schroeder reverb; the result is longer by `tail` samples.
 Wave reverb(const Wave& in, double rate, double room, double damping, double wet, int tail);
-// Echoes every `delay` samples, each `feedback` times the one before.
-Wave echo(const Wave& in, int delay, double feedback, int repeats);
 
 // The sample as XM data: 16-bit, normalised to `level`/64 of full scale (the
 // instrument's loudness in the kit). `pitch_hz` is the pitch the wave holds at
@@ -75,5 +73,3 @@ void tune_sample(XmSample& s, double rate, double pitch_hz);
 // Volume envelope with linear attack, decay to a sustain level (held while
 // the key is down) and release, in ticks; sustain 0..64.
 XmEnvelope adsr_envelope(int attack, int decay, int sustain, int release);
-// A one-shot envelope: attack, then down to zero over `decay` ticks.
-XmEnvelope decay_envelope(int attack, int decay);
