@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 void chords(Score& s, int row, int rows, const Progression& p, int rows_per_chord, int first_ch, int voices,
             int instrument, int low, int vol)
@@ -78,6 +79,16 @@ void ramp(Score& s, int row, int rows, int ch, int v0, int v1)
         XmCell* c = s.cell(row + r, ch);
         if (c && c->volume == 0 && c->note != XM_KEY_OFF)
             c->volume = xm_volume(v0 + (v1 - v0) * r / std::max(rows - 1, 1));
+    }
+}
+
+void gate(Score& s, int row, int rows, int ch, const char* pattern, int on, int off)
+{
+    const int n = int(std::strlen(pattern));
+    for (int r = 0; r < rows && n > 0; ++r) {
+        XmCell* c = s.cell(row + r, ch);
+        if (c && c->note == 0)
+            c->volume = xm_volume(pattern[r % n] == 'x' ? on : off);
     }
 }
 

@@ -29,5 +29,8 @@ void riser(Score& s, int row, int rows, int ch, int instrument, int note, int v0
 void slide(Score& s, int row, int rows, int ch, int semitones, int speed = 6);
 // Volume column ramp on a channel over rows without volume of their own.
 void ramp(Score& s, int row, int rows, int ch, int v0, int v1);
+// A trance gate: the channel's volume chopped to a rhythm, one character a
+// row ('x' on, '.' off), on rows that start no note of their own.
+void gate(Score& s, int row, int rows, int ch, const char* pattern, int on, int off);
 // Empties a channel's cells over the rows.
 void clear(Score& s, int row, int rows, int ch);

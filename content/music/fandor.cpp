@@ -61,6 +61,12 @@ void ramp_pads(Score& s, int row, int rows, int v0, int v1)
         ramp(s, row, rows, ch, v0, v1);
 }
 
+void gate_pads(Score& s, int row, int rows, const char* pattern, int on, int off)
+{
+    for (int ch : {C_PAD1, C_PAD2, C_PAD3, C_PADB1, C_PADB2, C_PADB3})
+        gate(s, row, rows, ch, pattern, on, off);
+}
+
 int fandor_row(const Score& s, int pattern, int row)
 {
     return s.pattern_start(pattern) + row;

@@ -178,7 +178,8 @@ void write_ray(Score& s)
     drums(s, d2, 12 * BAR, C_BELL, RIDE, "x.o.", 30);
     bass_progression(s, d2, 12 * BAR, TRANCE, BAR, C_BASS, BASS, ".rrr.rrr.rrr.rrr", 2, 40);
     bass_progression(s, d2, 12 * BAR, TRANCE, BAR, C_SUB, SUB, "r...r...r...r...", 1, 36);
-    chords(s, d2, 12 * BAR, TRANCE, BAR, C_PAD1, 3, PAD, note_number("C4"), 32);
+    chords(s, d2, 12 * BAR, TRANCE, BAR, C_PAD1, 3, PAD, note_number("C4"), 40);
+    gate_pads(s, d2, 12 * BAR, "x.xx.x.xx.xx.x.x", 40, 6);  // the second drop's pads go through a gate
     arp_progression(s, d2, 12 * BAR, TRANCE, BAR, C_ARP, PLUCK, "0 1 2 1 3 2 1 2", 1, note_number("A4"), 28);
     echo_channel(s, C_ARP, C_ECHO, d2, d2 + 12 * BAR, 3, 35, 28);
     anthem(s, d2, C_LEAD, LEAD, 46, 0, false);

@@ -40,6 +40,8 @@ extern const char* const COUNTER[4];
 void set_channel_pans(Score& s);
 // A volume ramp over all pad voices of both groups.
 void ramp_pads(Score& s, int row, int rows, int v0, int v1);
+// A trance gate over all pad voices of both groups.
+void gate_pads(Score& s, int row, int rows, const char* pattern, int on, int off);
 
 // Row of a pattern's row in the first module's score.
 int fandor_row(const Score& s, int pattern, int row);
