@@ -153,7 +153,7 @@ void write_title(Score& s)
     drums(s, r0, 4 * BAR, C_SNARE, CLAP, "....X.......X...", 46);
     drums(s, r0, 4 * BAR, C_HAT, HAT, "-.x.-.x.-.x.-.xx", 60);
     drums(s, r0, 4 * BAR, C_PERC, OPENHAT, "..x.", 26);
-    arp_progression(s, r0, 4 * BAR, MAIN, BAR, C_ARP, CHIP, "0 1 2 3 4 3 2 1", 1, note_number("A5"), 16);
+    arp_progression(s, r0, 4 * BAR, MAIN, BAR, C_ARP, CHIP, "0 1 2 3 4 3 2 1", 1, note_number("E5"), 16);
     echo_channel(s, C_LEAD, C_ECHO, r0, r0 + 4 * BAR, 3, 30, 46);
     // Pattern 6: one bar of G with a tom fill into the vase.
     const int f = fandor_row(s, 6, 0);
@@ -222,6 +222,6 @@ void write_bump(Score& s)
         melody(s, up + (2 + b) * BAR, C_LEAD, LEAD, COUNTER[b], 42, 12);
     melody(s, up, C_LEAD2, SQUARE, "A4------- C5------- E5------- G5-------", 34);
     arp_progression(s, up, 6 * BAR, rebuild, BAR, C_ARP, CHIP, "0 1 2 3", 1,
-                    note_number("A5"), 20);
+                    note_number("E5"), 20);
     roll(s, up + 5 * BAR + 8, 8, C_SNARE, SNARE, 1, 26, 50);
 }

@@ -58,7 +58,7 @@ void write_particles(Score& s)
     s.note(p0, C_CRASH, 49, CRASH, 50);
     // Pattern 62: pads, chips and bells, the kick.
     chords(s, p0, 11 * BAR, main, BAR, C_PAD1, 3, PAD, note_number("C4"), 30);
-    arp_progression(s, p0, 11 * BAR, main, BAR, C_ARP, CHIP, "0 1 2 3 4 3 2 1", 1, note_number("A5"), 18);
+    arp_progression(s, p0, 11 * BAR, main, BAR, C_ARP, CHIP, "0 1 2 3 4 3 2 1", 1, note_number("E5"), 18);
     melody(s, p0, C_BELL, BELL, HOOK[0], 32, 12);
     melody(s, p0 + BAR, C_BELL, BELL, HOOK[1], 32, 12);
     echo_channel(s, C_BELL, C_ECHO, p0, p0 + 4 * BAR, 3, 40, 32);

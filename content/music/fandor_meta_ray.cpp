@@ -107,7 +107,7 @@ void write_metaballs(Score& s)
         melody(s, lines + b * BAR, C_LEAD, LEAD, LIQUID_MOTIF[b], 44);
         melody(s, lines + b * BAR, C_LEAD2, SQUARE, LIQUID_MOTIF[b], 28, -12);
     }
-    chip_arpeggio(s, lines, 4, note_number("E6"), 16);
+    chip_arpeggio(s, lines, 4, note_number("B5"), 16);
     roll(s, lines + 3 * BAR + 8, 8, C_PERC, TOM, 2, 40, 56, 52);
 }
 
