@@ -40,6 +40,10 @@ void write_cueva(Score& s)
         melody(s, c0 + (12 + b) * BAR, C_LEAD2, SQUARE, CAVE_MOTIF[(12 + b) % 8], 34);
     echo_channel(s, C_LEAD2, C_LEAD, c0 + 12 * BAR, c0 + 26 * BAR, 3, 40, 34);
     bass_progression(s, c0 + 16 * BAR, 10 * BAR, CAVE, 2 * BAR, C_BASS, BASS, "r.....r.....r...", 1, 34);
+    // Bars 20-25: the cave widens: a choir line over the chords and open hats.
+    s.note(c0 + 20 * BAR, C_FX, 49, CRASH, 34);
+    chords(s, c0 + 20 * BAR, 6 * BAR, {"Am7", "Bsus4", "Em9"}, 2 * BAR, C_CRASH, 1, VOX, note_number("B4"), 30);
+    drums(s, c0 + 20 * BAR, 6 * BAR, C_PERC, OPENHAT, "......x.........", 26);
     // Drops of water: bell plinks at uneven times, high in E minor's pentatonic.
     static const char* const drops[6] = {"E5", "G5", "A5", "B5", "D6", "E6"};
     Random rnd(4807);
