@@ -26,23 +26,14 @@ const char kUsage[] =
 
 int tkpack_show(int argc, char** argv)
 {
-    if (tk_wants_help(argc, argv)) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    if (argc != 3) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
+    if (int code = tk_check_words(argc, argv, kUsage, 3); code >= 0)
+        return code;
     const char* archive_path = argv[0];
     const char* name = argv[1];
     const char* out = argv[2];
     TkArchive archive;
-    std::string error;
-    if (!tk_load_archive(archive_path, archive, error)) {
-        std::fprintf(stderr, "tkpack: %s: %s\n", archive_path, error.c_str());
+    if (!tk_load_archive_or_say(archive_path, archive))
         return 1;
-    }
     if (archive_open(archive_path) != ARCHIVE_OK) {
         std::fprintf(stderr, "tkpack: %s: the archive reader cannot open it\n", archive_path);
         return 1;
@@ -62,6 +53,7 @@ int tkpack_show(int argc, char** argv)
     std::free(data);
     screen_params.pixel_bits = 16;  // the show's layout: RGB565
     View565 view;
+    std::string error;
     if (!tga_view_565(file, view, error)) {
         std::fprintf(stderr, "tkpack: %s: %s\n", name, error.c_str());
         return 1;

@@ -107,3 +107,25 @@ bool tk_wants_help(int argc, char** argv)
             return true;
     return false;
 }
+
+int tk_check_words(int argc, char** argv, const char* usage, int word_count)
+{
+    if (tk_wants_help(argc, argv)) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    if (argc != word_count) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    return -1;
+}
+
+bool tk_load_archive_or_say(const std::string& path, TkArchive& archive)
+{
+    std::string error;
+    if (tk_load_archive(path, archive, error))
+        return true;
+    std::fprintf(stderr, "tkpack: %s: %s\n", path.c_str(), error.c_str());
+    return false;
+}

@@ -35,3 +35,10 @@ std::string tk_fold_name(const std::string& name);
 
 // True when the word is --help or -h.
 bool tk_wants_help(int argc, char** argv);
+
+// The start of a command that takes exactly word_count words: with --help it
+// prints the usage and gives 0, with another count it prints the usage on
+// stderr and gives 2; -1 means go on.
+int tk_check_words(int argc, char** argv, const char* usage, int word_count);
+// tk_load_archive that says on stderr why it failed.
+bool tk_load_archive_or_say(const std::string& path, TkArchive& archive);

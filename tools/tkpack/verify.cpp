@@ -91,20 +91,11 @@ std::string check_entry(const TkArchive& archive, const TkEntry& e, bool last_in
 
 int tkpack_verify(int argc, char** argv)
 {
-    if (tk_wants_help(argc, argv)) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    if (argc != 1) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
+    if (int code = tk_check_words(argc, argv, kUsage, 1); code >= 0)
+        return code;
     TkArchive archive;
-    std::string error;
-    if (!tk_load_archive(argv[0], archive, error)) {
-        std::fprintf(stderr, "tkpack: %s: %s\n", argv[0], error.c_str());
+    if (!tk_load_archive_or_say(argv[0], archive))
         return 1;
-    }
     uint32_t last_offset = 0;
     for (const TkEntry& e : archive.entries)
         if (e.offset < kArchiveDirectoryOffset && e.offset > last_offset)
