@@ -180,10 +180,10 @@ void paint_logo(Canvas& c)
     Canvas metal = chrome(n, face, 0.26f, env);
     const Vec3f light{-0.45f, -0.75f, 0.55f};
     const Mask diffuse = emboss(n, light);
-    const Mask spec = specular(n, light, 28.0f);
+    const Mask highlight = specular(n, light, 28.0f);
     for (size_t i = 0; i < metal.pixels.size(); ++i) {
         const float shade = 0.55f + 0.55f * diffuse.values[i];
-        metal.pixels[i] = metal.pixels[i] * shade + Rgb{1, 1, 1} * (0.9f * spec.values[i]);
+        metal.pixels[i] = metal.pixels[i] * shade + Rgb{1, 1, 1} * (0.9f * highlight.values[i]);
     }
     paint_canvas(c, metal, &shape);
 

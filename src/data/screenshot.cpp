@@ -57,7 +57,7 @@ void write_tga_screenshot(const void* picture, const char* file_name)
     }
     const uint8_t header[18] = {
         0, 0, 2,  // no image ID, no colour map, uncompressed true-colour
-        0, 0, 0, 0, 0,  // colour-map specification
+        0, 0, 0, 0, 0,  // colour-map fields (no map)
         0, 0, 0, 0,  // origin
         uint8_t(width), uint8_t(width >> 8), uint8_t(height), uint8_t(height >> 8),
         24, 0,  // bits per pixel; bottom-left origin

@@ -12,7 +12,7 @@ namespace {
 
 using ApplyOption = bool (*)(Options& options, const char* value, std::string& error);
 
-struct OptionSpec {
+struct OptionEntry {
     const char* name;      // with its leading "--"
     const char* argument;  // null when the option takes no value
     const char* help;      // one line of the help text
@@ -58,7 +58,7 @@ bool apply_press(Options& options, const char* value, std::string& error)
 
 // Every long option, in the order the help lists them. The help text is made
 // from this table, so a new option is documented where it is parsed.
-const OptionSpec kOptions[] = {
+const OptionEntry kOptions[] = {
     {"--help", nullptr, "show this help and exit",
      [](Options& o, const char*, std::string&) { o.help = true; return true; }},
     {"--version", nullptr, "print the version and exit",
@@ -152,11 +152,11 @@ const PartSpec kParts[kDemoPartCount] = {
     {"blanket", 0},  // the finale plays the second module from its first order
 };
 
-const OptionSpec* find_option(const std::string& name)
+const OptionEntry* find_option(const std::string& name)
 {
-    for (const OptionSpec& spec : kOptions)
-        if (name == spec.name)
-            return &spec;
+    for (const OptionEntry& option : kOptions)
+        if (name == option.name)
+            return &option;
     return nullptr;
 }
 
@@ -184,26 +184,26 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
         }
         const char* equals = std::strchr(word, '=');
         std::string name = equals ? std::string(word, size_t(equals - word)) : std::string(word);
-        const OptionSpec* spec = find_option(name);
-        if (!spec) {
+        const OptionEntry* option = find_option(name);
+        if (!option) {
             error = "unknown option '" + name + "'";
             return false;
         }
         const char* value = nullptr;
-        if (spec->argument) {
+        if (option->argument) {
             if (equals) {
                 value = equals + 1;
             } else if (i + 1 < argc) {
                 value = argv[++i];
             } else {
-                error = name + " wants " + spec->argument;
+                error = name + " wants " + option->argument;
                 return false;
             }
         } else if (equals) {
             error = name + " takes no value";
             return false;
         }
-        if (!spec->apply(options, value, error))
+        if (!option->apply(options, value, error))
             return false;
     }
     return true;
@@ -212,12 +212,12 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
 std::string usage_text()
 {
     std::string text = "usage: tarvok [options] [switches]\n\noptions:\n";
-    for (const OptionSpec& spec : kOptions) {
-        std::string left = std::string("  ") + spec.name;
-        if (spec.argument)
-            left += std::string(" ") + spec.argument;
+    for (const OptionEntry& option : kOptions) {
+        std::string left = std::string("  ") + option.name;
+        if (option.argument)
+            left += std::string(" ") + option.argument;
         left.resize(std::max<size_t>(left.size() + 2, 28), ' ');
-        text += left + spec.help + "\n";
+        text += left + option.help + "\n";
     }
     text += "\nswitches (found anywhere in the command line):\n";
     for (const SwitchSpec& sw : kSwitches) {
