@@ -208,7 +208,8 @@ XmInstrument make_reese()
     Wave w = detuned_stack(Osc::Saw, n, 65, {0, 1}, 81);  // C-2 with a 1 Hz beat
     w = filter_loop(w, rate, Filter::Low, 800.0, 0.25);
     soft_clip(w, 1.5);
-    XmInstrument in = one_shot("reese", make_looped_sample("reese", w, rate, 65.0, 56, 0));
+    // The pair of voices at 65 and 66 Hz is heard at their mean.
+    XmInstrument in = one_shot("reese", make_looped_sample("reese", w, rate, 65.5, 56, 0));
     return with_envelope(std::move(in), adsr_envelope(1, 10, 50, 6), 1200);
 }
 

@@ -111,7 +111,8 @@ int note_number(const std::string& name)
     if (i >= name.size() || !std::isdigit(static_cast<unsigned char>(name[i])))
         return 0;
     const int octave = name[i] - '0';
-    return 1 + octave * 12 + semi;
+    const int note = 1 + octave * 12 + semi;
+    return note <= 96 ? note : 0;  // past B-7 is no note (97 would be a key-off)
 }
 
 int melody(Score& s, int row, int ch, int instrument, const char* text, int vol, int transpose)
