@@ -152,7 +152,21 @@ TEST_F(ScreenshotName, NoneWhenAllHundredExist)
     EXPECT_FALSE(find_free_screenshot_name(dir.c_str(), name, sizeof name));
 }
 
-using TakeScreenshot = ScratchDir;
+struct TakeScreenshot : ScratchDir {
+    // Presses F1 count times in the scratch folder with picture as the Frame buffer.
+    void take_screenshots(std::vector<uint16_t>& picture, int count)
+    {
+        uint16_t* saved = frame_buffer;
+        frame_buffer = picture.data();
+        char old_dir[4096];
+        ASSERT_NE(getcwd(old_dir, sizeof old_dir), nullptr);
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        for (int i = 0; i < count; ++i)
+            take_screenshot();
+        ASSERT_EQ(chdir(old_dir), 0);
+        frame_buffer = saved;
+    }
+};
 
 long file_size(const std::string& name)
 {
@@ -163,15 +177,7 @@ long file_size(const std::string& name)
 TEST_F(TakeScreenshot, WritesTheFrameBufferToTheNextFreeNameInTheWorkingFolder)
 {
     std::vector<uint16_t> picture(kFramePixels, 0xF800);
-    uint16_t* saved = frame_buffer;
-    frame_buffer = picture.data();
-    char old_dir[4096];
-    ASSERT_NE(getcwd(old_dir, sizeof old_dir), nullptr);
-    ASSERT_EQ(chdir(dir.c_str()), 0);
-    take_screenshot();
-    take_screenshot();
-    ASSERT_EQ(chdir(old_dir), 0);
-    frame_buffer = saved;
+    take_screenshots(picture, 2);
     EXPECT_EQ(file_size(path("tarvok00.tga")), 921618);
     EXPECT_EQ(file_size(path("tarvok01.tga")), 921618);
     EXPECT_EQ(file_size(path("tarvok02.tga")), -1);
@@ -182,14 +188,7 @@ TEST_F(TakeScreenshot, NothingWhenAllNamesAreTaken)
     for (int n = 0; n < 100; ++n)
         touch(n);
     std::vector<uint16_t> picture(kFramePixels, 0);
-    uint16_t* saved = frame_buffer;
-    frame_buffer = picture.data();
-    char old_dir[4096];
-    ASSERT_NE(getcwd(old_dir, sizeof old_dir), nullptr);
-    ASSERT_EQ(chdir(dir.c_str()), 0);
-    take_screenshot();
-    ASSERT_EQ(chdir(old_dir), 0);
-    frame_buffer = saved;
+    take_screenshots(picture, 1);
     EXPECT_EQ(file_size(path("tarvok00.tga")), 0);  // still the empty file made above
     EXPECT_EQ(file_size(path("tarvok100.tga")), -1);
 }
