@@ -80,11 +80,7 @@ void switch_music()
         log_message(0, "ERROR!");
     music_song = nullptr;
     FSOUND_Close();
-    if (!FSOUND_Init(44100, 32, 0))
-        music_error();
-    music_song = load_music_module("fandor2.xm", MUSIC_MODE_NO_LOOPING);
-    if (!music_song)
-        music_error();
+    music_song = start_music_module("fandor2.xm", MUSIC_MODE_NO_LOOPING);
     log_message(0, "fandor2.xm loaded");
     log_message(0, "play_music");
     FMUSIC_PlaySong(music_song);

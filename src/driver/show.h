@@ -20,11 +20,7 @@
 // and starts it from its first order.
 void switch_music();
 
-// Loads a module from the archive into the player (mode: MUSIC_MODE_...).
-// Null when the player refuses it or the file is missing (the player's
-// error code then says why).
-struct FMUSIC_MODULE* load_music_module(const char* name, unsigned int mode);
-
-// The player failed: the error's text goes to the log and to standard error,
-// and the process ends with code 1.
-[[noreturn]] void music_error();
+// Starts the sound system and loads a module from the archive into the
+// player (mode: MUSIC_MODE_...). If either fails, the player's error text
+// goes to the log and to standard error and the process ends with code 1.
+struct FMUSIC_MODULE* start_music_module(const char* name, unsigned int mode);

@@ -58,6 +58,27 @@ uint16_t* load_full_screen_picture(const char* name)
     return picture;
 }
 
+// Null when the player refuses the module or the file is missing (the
+// player's error code then says why).
+FMUSIC_MODULE* load_music_module(const char* name, unsigned int mode)
+{
+    uint8_t* data = archive_extract(name);
+    // The file's real length: a fixed length would read past a shorter file.
+    // A missing file is handed on as nothing, and the player says what is wrong.
+    uint32_t size = data ? archive_file_size(name) : 0;
+    FMUSIC_MODULE* module = FMUSIC_LoadSongEx(data, 0, int(size), mode, nullptr, 0);
+    std::free(data);  // the player keeps its own copy
+    return module;
+}
+
+[[noreturn]] void music_error()
+{
+    const char* text = music_error_text(FSOUND_GetError());
+    log_message(0, "%s", text);
+    std::fprintf(stderr, "tarvok: %s\n", text);
+    std::exit(1);
+}
+
 }  // namespace
 
 void run_show(const Options& options)
@@ -99,11 +120,7 @@ void run_show(const Options& options)
     }
     log_message(0, "tarvok.dat checked");
 
-    if (!FSOUND_Init(44100, 32, 0))
-        music_error();
-    music_song = load_music_module("fandor.xm", MUSIC_MODE_LOOPING);
-    if (!music_song)
-        music_error();
+    music_song = start_music_module("fandor.xm", MUSIC_MODE_LOOPING);
     log_message(0, "fandor.xm loaded");
     log_message(0, "    Loading. Please wait...");
 
@@ -138,21 +155,12 @@ void run_show(const Options& options)
     run_sequence(first, title_picture, back_picture);
 }
 
-FMUSIC_MODULE* load_music_module(const char* name, unsigned int mode)
+FMUSIC_MODULE* start_music_module(const char* name, unsigned int mode)
 {
-    uint8_t* data = archive_extract(name);
-    // The file's real length: a fixed length would read past a shorter file.
-    // A missing file is handed on as nothing, and the player says what is wrong.
-    uint32_t size = data ? archive_file_size(name) : 0;
-    FMUSIC_MODULE* module = FMUSIC_LoadSongEx(data, 0, int(size), mode, nullptr, 0);
-    std::free(data);  // the player keeps its own copy
+    if (!FSOUND_Init(44100, 32, 0))
+        music_error();
+    FMUSIC_MODULE* module = load_music_module(name, mode);
+    if (!module)
+        music_error();
     return module;
-}
-
-void music_error()
-{
-    const char* text = music_error_text(FSOUND_GetError());
-    log_message(0, "%s", text);
-    std::fprintf(stderr, "tarvok: %s\n", text);
-    std::exit(1);
 }
