@@ -141,16 +141,6 @@ const SwitchSpec kSwitches[] = {
     {"/dunirafs", nullptr, &Options::hidden_2},
 };
 
-struct PartSpec {
-    const char* name;
-    int first_pattern;
-};
-
-const PartSpec kParts[kDemoPartCount] = {
-    {"start", 0}, {"title", 5}, {"bump3d", 7}, {"metaballs", 15}, {"ray", 20},
-    {"karateka", 31}, {"cueva", 48}, {"part", 62},
-    {"blanket", 0},  // the finale plays the second module from its first order
-};
 
 const OptionEntry* find_option(const std::string& name)
 {
@@ -237,7 +227,7 @@ std::string usage_text()
 bool demo_part_from_name(const char* name, DemoPart& part)
 {
     for (int i = 0; i < kDemoPartCount; ++i) {
-        if (std::strcmp(name, kParts[i].name) == 0) {
+        if (std::strcmp(name, kPartTable[i].name) == 0) {
             part = DemoPart(i);
             return true;
         }
@@ -247,10 +237,10 @@ bool demo_part_from_name(const char* name, DemoPart& part)
 
 const char* demo_part_name(DemoPart part)
 {
-    return kParts[int(part)].name;
+    return part_entry(part).name;
 }
 
 int demo_part_first_pattern(DemoPart part)
 {
-    return kParts[int(part)].first_pattern;
+    return part_entry(part).first_order;
 }

@@ -6,13 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "driver/part_table.h"
 #include "platform/platform.h"
 
-// The parts of the sequence, in the order they run.
-enum class DemoPart : int {
-    Start, Title, Bump3d, Metaballs, Ray, Karateka, Cueva, Particles, Blanket,
-};
-inline constexpr int kDemoPartCount = 9;
 
 // How the full-screen question is answered.
 enum class ScreenChoice : int { Ask, Window, FullScreen };
