@@ -68,7 +68,11 @@ struct Projected {
     float x, y, inv_z;
 };
 
-Projected project(const Frame& f, const Vector3& p)
+// on_planes: bits of the frustum planes the point lies on because clipping
+// put it there. Such a point lies on that screen border exactly; its
+// coordinate is set there, since rounding would otherwise leave it a hair
+// inside and the border row or column undrawn.
+Projected project(const Frame& f, const Vector3& p, uint32_t on_planes)
 {
     Vector3 v;
     point_transform(p, f.view->camera, v);
@@ -77,16 +81,27 @@ Projected project(const Frame& f, const Vector3& p)
     const float r = 1.0f / v.z;
     float x = v.x * r * f.view->x_scale + f.view->center_x;
     float y = v.y * r * f.view->y_scale + f.view->center_y;
+    // Clamped to the picture's far edges themselves, not to their last
+    // pixels: spans and rows end before their far end, so an outline clamped
+    // to width - 1 would leave the last column and row undrawn. Written so
+    // that a NaN lands inside the picture too.
     const float w = float(f.target.width), h = float(f.target.height);
-    // Written so that a NaN lands inside the picture too.
     if (!(x >= 0.0f))
         x = 0.0f;
-    if (x >= w)
-        x = w - 1.0f;
+    if (x > w)
+        x = w;
     if (!(y >= 0.0f))
         y = 0.0f;
-    if (y >= h)
-        y = h - 1.0f;
+    if (y > h)
+        y = h;
+    if (on_planes & 1)
+        x = 0.0f;
+    if (on_planes & 2)
+        x = w;
+    if (on_planes & 4)
+        y = 0.0f;
+    if (on_planes & 8)
+        y = h;
     return {x, y, r};
 }
 
@@ -118,31 +133,35 @@ Vector3 crossing(const Vector3& a, const Vector3& b, float da, float db)
     return {a.x + k * (b.x - a.x), a.y + k * (b.y - a.y), a.z + k * (b.z - a.z)};
 }
 
-void clip_edge(Frame& f, Vector3 p0, Vector3 p1, uint32_t clip_flags, bool recursing, int entry);
+// side: the plane bit a side piece runs along (0 for an edge of the outline).
+void clip_edge(Frame& f, Vector3 p0, Vector3 p1, uint32_t clip_flags, bool recursing, int entry, uint32_t side = 0);
 
 // The piece of outline along a side plane, from where the outline left the
 // view to where it came back.
-void side_piece(Frame& f, SavedPoint& exit, SavedPoint& enter, uint32_t flags, int entry)
+void side_piece(Frame& f, SavedPoint& exit, SavedPoint& enter, uint32_t flags, int entry, int plane)
 {
     exit.valid = false;
     enter.valid = false;
-    clip_edge(f, exit.p, enter.p, flags, true, entry);
+    clip_edge(f, exit.p, enter.p, flags, true, entry, 1u << plane);
 }
 
 void closing_pieces(Frame& f, uint32_t flags, int entry, bool right_first)
 {
     if (right_first && f.right_exit.valid && f.right_enter.valid)
-        side_piece(f, f.right_exit, f.right_enter, flags | 1 | 2, entry);
+        side_piece(f, f.right_exit, f.right_enter, flags | 1 | 2, entry, 1);
     if (f.left_exit.valid && f.left_enter.valid)
-        side_piece(f, f.left_exit, f.left_enter, flags | 1, entry);
+        side_piece(f, f.left_exit, f.left_enter, flags | 1, entry, 0);
     if (f.right_exit.valid && f.right_enter.valid)
-        side_piece(f, f.right_exit, f.right_enter, flags | 1 | 2, entry);
+        side_piece(f, f.right_exit, f.right_enter, flags | 1 | 2, entry, 1);
     if (!right_first && f.left_exit.valid && f.left_enter.valid)
-        side_piece(f, f.left_exit, f.left_enter, flags | 1, entry);
+        side_piece(f, f.left_exit, f.left_enter, flags | 1, entry, 0);
 }
 
-void clip_edge(Frame& f, Vector3 p0, Vector3 p1, uint32_t clip_flags, bool recursing, int entry)
+void clip_edge(Frame& f, Vector3 p0, Vector3 p1, uint32_t clip_flags, bool recursing, int entry, uint32_t side)
 {
+    // A side piece lies in its plane from end to end; other points are on
+    // the plane that moved them last.
+    uint32_t on0 = side, on1 = side;
     bool clipped0 = false, clipped1 = false, sidecut = false;
     WorldEdge& edge = f.world->edges[size_t(entry > 0 ? entry : -entry)];
     for (int i = 0; i < 4; ++i) {
@@ -156,6 +175,7 @@ void clip_edge(Frame& f, Vector3 p0, Vector3 p1, uint32_t clip_flags, bool recur
         if (d0 >= 0) {
             p1 = crossing(p0, p1, d0, d1);
             clipped1 = true;
+            on1 = side | (1u << i);
             if (i == 0) {
                 f.left_exit = {p1, true};
                 sidecut = true;
@@ -173,6 +193,7 @@ void clip_edge(Frame& f, Vector3 p0, Vector3 p1, uint32_t clip_flags, bool recur
         } else {
             p0 = crossing(p0, p1, d0, d1);
             clipped0 = true;
+            on0 = side | (1u << i);
             if (i == 0 || i == 1) {
                 SavedPoint& exit = i == 0 ? f.left_exit : f.right_exit;
                 SavedPoint& enter = i == 0 ? f.left_enter : f.right_enter;
@@ -180,7 +201,7 @@ void clip_edge(Frame& f, Vector3 p0, Vector3 p1, uint32_t clip_flags, bool recur
                 sidecut = true;
                 if (exit.valid) {
                     exit.valid = false;
-                    clip_edge(f, exit.p, enter.p, clip_flags | (i == 0 ? 1u : 3u), true, entry);
+                    clip_edge(f, exit.p, enter.p, clip_flags | (i == 0 ? 1u : 3u), true, entry, 1u << i);
                 } else {
                     enter.valid = true;
                     f.last_valid = false;
@@ -192,11 +213,11 @@ void clip_edge(Frame& f, Vector3 p0, Vector3 p1, uint32_t clip_flags, bool recur
     }
     float edge_inv_z = 0;
     if (!f.last_valid && (!recursing || clipped0)) {
-        const Projected a = project(f, p0);
+        const Projected a = project(f, p0, on0);
         append(f, a.x, a.y);
         edge_inv_z = a.inv_z;
     }
-    const Projected b = project(f, p1);
+    const Projected b = project(f, p1, on1);
     append(f, b.x, b.y);
     if (b.inv_z > edge_inv_z)
         edge_inv_z = b.inv_z;
