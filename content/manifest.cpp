@@ -7,6 +7,7 @@
 #include "art/pictures.h"
 #include "formats/xm.h"
 #include "music/music.h"
+#include "worlds/worlds.h"
 
 namespace {
 
@@ -47,6 +48,11 @@ const std::vector<ManifestEntry>& show_manifest()
         {"back.tga", make_back_tga, true, "full-screen pictures"},
         {"fandor.xm", make_fandor_xm, true, "music"},
         {"fandor2.xm", make_fandor2_xm, true, "music"},
+        // Worlds are read piece by piece from the archive, so never packed.
+        {"start.wrl", make_start_wrl, false, "worlds"},
+        {"start.cam", make_start_cam, true, "animation and paths"},
+        {"cueva.wrl", make_cueva_wrl, false, "worlds"},
+        {"cueva.cam", make_cueva_cam, true, "animation and paths"},
     };
     return entries;
 }
