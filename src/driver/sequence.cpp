@@ -1,7 +1,8 @@
 #include <cstdlib>
 
-#include "driver/frame.h"
-#include "driver/show.h"
+#include "driver/frame_services.h"
+#include "driver/sequence.h"
+#include "driver/startup.h"
 #include "driver/title_part.h"
 #include "effects/metaballs_part.h"
 #include "effects/particle_part.h"

@@ -3,11 +3,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/program_state.h"
 #include "data/archive.h"
 #include "data/tga.h"
-#include "driver/frame.h"
-#include "driver/globals.h"
-#include "driver/show.h"
+#include "driver/frame_services.h"
+#include "driver/sequence.h"
+#include "driver/startup.h"
 #include "objects/bump3d_part.h"
 #include "platform/input.h"
 #include "platform/log.h"

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "driver/frame.h"
-#include "driver/globals.h"
+#include "base/program_state.h"
+#include "driver/frame_services.h"
 #include "platform/input.h"
 #include "platform/log.h"
 

@@ -4,7 +4,7 @@
 // labelled frame.
 #include "finale/blanket_part.h"
 
-#include "driver/frame.h"
+#include "driver/frame_contract.h"
 #include "driver/stand_in_frame.h"
 
 void blanket(int xres, int yres)

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/globals.h"
+#include "base/program_state.h"
 #include "formats/xm.h"
 #include "platform/input.h"
 #include "platform/log.h"
