@@ -10,6 +10,11 @@
 // (or is freed here when that part is skipped).
 [[noreturn]] void run_sequence(DemoPart first, uint16_t* title_picture, uint16_t* back_picture);
 
-// Replaces the first module by the second one in a restarted sound system
-// and starts it from its first order.
+// Loads the finale's module into the player (the sound system must be
+// started) and keeps it for switch_music; a failure is only remembered.
+void preload_second_module();
+
+// Replaces the first module by the preloaded second one in a restarted sound
+// system and starts it from its first order. A failed preload takes the
+// music error path here.
 void switch_music();
