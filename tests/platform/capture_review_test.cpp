@@ -1,4 +1,5 @@
 // Frame hashes and the contact sheet.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "common/scratch_dir.h"
+#include "platform/capture_progress.h"
 #include "platform/contact_sheet.h"
 #include "platform/frame_hashes.h"
 
@@ -56,6 +58,37 @@ TEST(ContactSheet, TilesAreShrunkPicturesInRowsWithLabels)
     ContactSheet empty;
     contact_sheet_start(empty, w, h);
     EXPECT_FALSE(contact_sheet_write(empty, (dir.path + "/empty.png").c_str(), error));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CaptureProgress, BarTimeAndSpeedFitTheLine)
+{
+    CaptureProgress p;
+    p.show_s = 100;
+    p.total_s = 400;
+    p.wall_s = 50;      // twice real time
+    p.frames = 6000;    // 120 fps
+    p.part = "ray";
+    char line[256];
+    const int n = format_capture_progress(line, sizeof line, p, 80);
+    EXPECT_EQ(n, 80) << line;
+    EXPECT_NE(std::strstr(line, "ray"), nullptr);
+    EXPECT_NE(std::strstr(line, " 100.0 / 400.0 s"), nullptr) << line;
+    EXPECT_NE(std::strstr(line, " 120 fps"), nullptr) << line;
+    EXPECT_NE(std::strstr(line, "2:30 left"), nullptr) << line;  // 300 show s at 2x
+    const char* bar = std::strchr(line, '[');
+    const char* end = std::strchr(line, ']');
+    ASSERT_TRUE(bar && end);
+    const long hashes = std::count(bar, end, '#'), dots = std::count(bar, end, '.');
+    EXPECT_NEAR(double(hashes) / double(hashes + dots), 0.25, 0.05);
+
+    p.total_s = 0;  // unknown total: no bar, no estimate
+    format_capture_progress(line, sizeof line, p, 80);
+    EXPECT_EQ(std::strchr(line, '['), nullptr);
+    EXPECT_EQ(std::strstr(line, "left"), nullptr);
 }
 
 }  // namespace
