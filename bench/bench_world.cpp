@@ -17,8 +17,8 @@
 
 #include "data/archive.h"
 #include "data/tga.h"
-#include "driver/frame.h"
-#include "driver/globals.h"
+#include "driver/frame_contract.h"
+#include "driver/frame_contract.h"
 #include "driver/widen.h"
 #include "engine3d/surface_cache.h"
 #include "engine3d/world.h"

@@ -134,7 +134,7 @@ inline void write_piece_fast(uint16_t* __restrict dst, int n, int32_t s, int32_t
 
 template <bool Fast>
 void draw_span(uint16_t* row, int x0, int count, float sz_row, float tz_row, float iz_row,
-               const SpanGradients& g, int piece, int shift)
+               const SpanGradients& g, int piece)
 {
     uint16_t* dst = row + x0;
     float sz = sz_row + g.sz_dx * float(x0);
@@ -158,8 +158,11 @@ void draw_span(uint16_t* row, int x0, int count, float sz_row, float tz_row, flo
             t2 = coordinate(tz, z, g.t_adjust, g.t_max);
             iz += float(piece) * g.iz_dx;
             z = 65536.0f / iz;
-            ds = (s2 - s) >> shift;
-            dt = (t2 - t) >> shift;
+            // Divided rather than shifted: a shift rounds a falling step down, and
+            // the piece's last pixel would then pass its clamped end value, up
+            // to a row or column outside the surface.
+            ds = (s2 - s) / piece;
+            dt = (t2 - t) / piece;
         } else if (n > 1) {
             sz += float(n - 1) * g.sz_dx;
             tz += float(n - 1) * g.tz_dx;
@@ -221,7 +224,6 @@ void fill(const FillTarget& target, const ScreenPolygon& o, const SpanGradients&
 {
     if (o.count < 3)
         return;
-    const int shift = piece == 32 ? 5 : 4;
     int top = 0, bottom = 0;
     for (int i = 1; i < o.count; ++i) {
         if (o.v[i].y < o.v[top].y)
@@ -247,7 +249,7 @@ void fill(const FillTarget& target, const ScreenPolygon& o, const SpanGradients&
                 x1 = target.width;
             if (x1 - x0 > 0)
                 draw_span<Fast>(target.pixels + ptrdiff_t(y) * target.pitch, x0, x1 - x0, sz_row, tz_row, iz_row,
-                                g, piece, shift);
+                                g, piece);
         }
         sz_row += g.sz_dy;
         tz_row += g.tz_dy;
