@@ -176,6 +176,7 @@ uint16_t* get_surface(SurfaceCache& c, WorldPolygon& p, int level)
     set_surface_owner(c, at, uint32_t(index * 4 + size_t(level) + 1));
     uint16_t* pixels = reinterpret_cast<uint16_t*>(c.memory + surface_block(c, at).data);
     p.cache[level] = pixels;
+    ++c.builds;
 
     const WorldTexture& t = c.world->textures[p.texture];
     const int wm = int(t.width) >> level, hm = int(t.height) >> level;
