@@ -17,8 +17,8 @@
 
 #include "data/archive.h"
 #include "data/tga.h"
-#include "driver/frame.h"
-#include "driver/globals.h"
+#include "driver/frame_contract.h"
+#include "driver/frame_contract.h"
 #include "driver/widen.h"
 #include "engine3d/surface_cache.h"
 #include "engine3d/world.h"
@@ -221,14 +221,17 @@ void run_frames(benchmark::State& state, OpenedWorld& w, DrawFrame draw)
     const uint32_t n = uint32_t(world_camera.frames.size());
     int k = 0;
     double total = 0;
+    uint32_t builds = 0;
     for (auto _ : state) {
         const uint32_t index = n ? uint32_t(uint64_t(n - 1) * uint32_t(k % 16 * 2 + 1) / 32) : 0;
         ++k;
         if (index > 0)
             draw(index - 1);
+        const uint32_t before = surface_cache.builds;
         const auto t0 = Clock::now();
         draw(index);
         benchmark::ClobberMemory();
+        builds += surface_cache.builds - before;
         const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
         total += seconds;
         state.SetIterationTime(seconds);
@@ -236,6 +239,7 @@ void run_frames(benchmark::State& state, OpenedWorld& w, DrawFrame draw)
     state.counters["present_frames"] = total / double(state.iterations()) / present_seconds();
     state.counters["fixture"] = w.fixture ? 1 : 0;
     state.counters["dropped"] = dropped_polygons();
+    state.counters["surface_builds"] = double(builds) / double(state.iterations());
     shut_down_world();
 }
 

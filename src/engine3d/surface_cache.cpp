@@ -36,19 +36,12 @@ int padded(float size)
 
 }  // namespace
 
-// Bytes kept in front of the cache memory. The filler steps its texture
-// coordinates with a shift that rounds down, so inside a piece that ends on
-// row or column 0 it may read up to one surface row (256 pixels) before the
-// surface: for the first block that row would lie before the allocation.
-constexpr size_t kFrontGuard = 512;
-
 void init_surface_cache(SurfaceCache& cache, World& world, uint32_t size)
 {
     free_surface_cache(cache);
-    uint8_t* base = static_cast<uint8_t*>(std::calloc(size_t(size ? size : 1) + kFrontGuard, 1));
-    if (!base)
+    cache.memory = static_cast<uint8_t*>(std::malloc(size ? size : 1));
+    if (!cache.memory)
         fatal_error("No hay memoria (surface_cache)");
-    cache.memory = base + kFrontGuard;
     cache.size = size;
     cache.world = &world;
     cache.rover = 0;
@@ -62,8 +55,7 @@ void init_surface_cache(uint32_t size)
 
 void free_surface_cache(SurfaceCache& cache)
 {
-    if (cache.memory)
-        std::free(cache.memory - kFrontGuard);
+    std::free(cache.memory);
     cache = SurfaceCache{};
 }
 
@@ -184,6 +176,7 @@ uint16_t* get_surface(SurfaceCache& c, WorldPolygon& p, int level)
     set_surface_owner(c, at, uint32_t(index * 4 + size_t(level) + 1));
     uint16_t* pixels = reinterpret_cast<uint16_t*>(c.memory + surface_block(c, at).data);
     p.cache[level] = pixels;
+    ++c.builds;
 
     const WorldTexture& t = c.world->textures[p.texture];
     const int wm = int(t.width) >> level, hm = int(t.height) >> level;

@@ -24,6 +24,8 @@ struct SurfaceCache {
     uint32_t rover = kNoBlock;
     // The world whose polygon slots the owners name.
     World* world = nullptr;
+    // Surfaces built since the cache was made (for the benchmarks).
+    uint32_t builds = 0;
 };
 
 struct SurfaceBlockHeader {

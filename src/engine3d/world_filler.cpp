@@ -1,6 +1,9 @@
 #include "engine3d/world_filler.h"
 
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "driver/frame_contract.h"
 #include "engine3d/surface_cache.h"
@@ -107,24 +110,40 @@ inline void write_piece_plain(uint16_t* dst, int n, int32_t s, int32_t t, int32_
     }
 }
 
+// Eight pixels at a time: their surface indices are worked out together in
+// 16-bit lanes, then read one by one. Only for surfaces whose indices fit 16
+// bits (every world surface: at most 256 x 256 pixels); scale_bitmap's
+// picture takes the pixel loop.
 inline void write_piece_fast(uint16_t* __restrict dst, int n, int32_t s, int32_t t, int32_t ds, int32_t dt,
-                             const SpanGradients& g)
+                             const SpanGradients& g, bool small_surface)
 {
     const uint16_t* __restrict surface = g.surface;
     const int stride = g.stride;
     int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const uint16_t a = surface[(t >> 16) * stride + (s >> 16)];
-        const uint16_t b = surface[((t + dt) >> 16) * stride + ((s + ds) >> 16)];
-        const uint16_t c = surface[((t + 2 * dt) >> 16) * stride + ((s + 2 * ds) >> 16)];
-        const uint16_t d = surface[((t + 3 * dt) >> 16) * stride + ((s + 3 * ds) >> 16)];
-        dst[i] = a;
-        dst[i + 1] = b;
-        dst[i + 2] = c;
-        dst[i + 3] = d;
-        s += 4 * ds;
-        t += 4 * dt;
+#if defined(__SSE2__)
+    if (small_surface && n >= 8) {
+        __m128i s0 = _mm_set_epi32(s + 3 * ds, s + 2 * ds, s + ds, s);
+        __m128i t0 = _mm_set_epi32(t + 3 * dt, t + 2 * dt, t + dt, t);
+        const __m128i s4 = _mm_set1_epi32(4 * ds), t4 = _mm_set1_epi32(4 * dt);
+        const __m128i s8 = _mm_set1_epi32(8 * ds), t8 = _mm_set1_epi32(8 * dt);
+        __m128i s1 = _mm_add_epi32(s0, s4), t1 = _mm_add_epi32(t0, t4);
+        const __m128i stride16 = _mm_set1_epi16(short(stride));
+        alignas(16) uint16_t index[8];
+        for (; i + 8 <= n; i += 8) {
+            const __m128i col = _mm_packs_epi32(_mm_srai_epi32(s0, 16), _mm_srai_epi32(s1, 16));
+            const __m128i row = _mm_packs_epi32(_mm_srai_epi32(t0, 16), _mm_srai_epi32(t1, 16));
+            _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_add_epi16(_mm_mullo_epi16(row, stride16), col));
+            for (int k = 0; k < 8; ++k)
+                dst[i + k] = surface[index[k]];
+            s0 = _mm_add_epi32(s0, s8);
+            s1 = _mm_add_epi32(s1, s8);
+            t0 = _mm_add_epi32(t0, t8);
+            t1 = _mm_add_epi32(t1, t8);
+        }
+        s += i * ds;
+        t += i * dt;
     }
+#endif
     for (; i < n; ++i) {
         dst[i] = surface[(t >> 16) * stride + (s >> 16)];
         s += ds;
@@ -132,14 +151,21 @@ inline void write_piece_fast(uint16_t* __restrict dst, int n, int32_t s, int32_t
     }
 }
 
+// d / 2^shift rounded toward zero, as a shift.
+inline int32_t step_toward_zero(int32_t d, int shift)
+{
+    return (d + ((d >> 31) & ((1 << shift) - 1))) >> shift;
+}
+
 template <bool Fast>
 void draw_span(uint16_t* row, int x0, int count, float sz_row, float tz_row, float iz_row,
-               const SpanGradients& g, int piece, int shift)
+               const SpanGradients& g, int piece, bool small_surface)
 {
     uint16_t* dst = row + x0;
     float sz = sz_row + g.sz_dx * float(x0);
     float tz = tz_row + g.tz_dx * float(x0);
     float iz = iz_row + g.iz_dx * float(x0);
+    const int shift = piece == 32 ? 5 : 4;
     float z = 65536.0f / iz;
     int32_t s = coordinate(sz, z, g.s_adjust, g.s_max);
     int32_t t = coordinate(tz, z, g.t_adjust, g.t_max);
@@ -158,8 +184,11 @@ void draw_span(uint16_t* row, int x0, int count, float sz_row, float tz_row, flo
             t2 = coordinate(tz, z, g.t_adjust, g.t_max);
             iz += float(piece) * g.iz_dx;
             z = 65536.0f / iz;
-            ds = (s2 - s) >> shift;
-            dt = (t2 - t) >> shift;
+            // Divided rather than shifted: a shift rounds a falling step down, and
+            // the piece's last pixel would then pass its clamped end value, up
+            // to a row or column outside the surface.
+            ds = step_toward_zero(s2 - s, shift);
+            dt = step_toward_zero(t2 - t, shift);
         } else if (n > 1) {
             sz += float(n - 1) * g.sz_dx;
             tz += float(n - 1) * g.tz_dx;
@@ -171,7 +200,7 @@ void draw_span(uint16_t* row, int x0, int count, float sz_row, float tz_row, flo
             dt = (t2 - t) / (n - 1);
         }
         if (Fast)
-            write_piece_fast(dst, n, s, t, ds, dt, g);
+            write_piece_fast(dst, n, s, t, ds, dt, g, small_surface);
         else
             write_piece_plain(dst, n, s, t, ds, dt, g);
         dst += n;
@@ -221,7 +250,6 @@ void fill(const FillTarget& target, const ScreenPolygon& o, const SpanGradients&
 {
     if (o.count < 3)
         return;
-    const int shift = piece == 32 ? 5 : 4;
     int top = 0, bottom = 0;
     for (int i = 1; i < o.count; ++i) {
         if (o.v[i].y < o.v[top].y)
@@ -229,6 +257,7 @@ void fill(const FillTarget& target, const ScreenPolygon& o, const SpanGradients&
         else if (o.v[i].y > o.v[bottom].y)
             bottom = i;
     }
+    const bool small_surface = int64_t(g.t_max >> 16) * g.stride + (g.s_max >> 16) <= 0xFFFF;
     Walker left{top, 0, 0, 0}, right{top, 0, 0, 0};
     if (!advance(right, o, -1, bottom) || !advance(left, o, 1, bottom))
         return;
@@ -247,7 +276,7 @@ void fill(const FillTarget& target, const ScreenPolygon& o, const SpanGradients&
                 x1 = target.width;
             if (x1 - x0 > 0)
                 draw_span<Fast>(target.pixels + ptrdiff_t(y) * target.pitch, x0, x1 - x0, sz_row, tz_row, iz_row,
-                                g, piece, shift);
+                                g, piece, small_surface);
         }
         sz_row += g.sz_dy;
         tz_row += g.tz_dy;

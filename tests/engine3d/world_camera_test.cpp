@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "driver/globals.h"
+#include "driver/frame_contract.h"
 #include "engine3d/world_camera.h"
 #include "formats/cam_write.h"
 #include "platform/backend.h"

@@ -6,8 +6,7 @@
 #include <cmath>
 
 #include "common/bytes.h"
-#include "driver/frame.h"
-#include "driver/globals.h"
+#include "driver/frame_contract.h"
 #include "engine3d/world_filler.h"
 #include "engine3d/zoom_blend.h"
 
@@ -103,6 +102,29 @@ TEST(WorldFiller, PiecesReachEveryTexelOfAnAffineSpan)
                 ASSERT_EQ(pic.at(100 + i, 50) & 0xFF, i) << "span " << len << " piece " << piece;
             EXPECT_EQ(pic.at(100 + len, 50), 0);
         }
+}
+
+TEST(WorldFiller, FallingCoordinatesNeverStepPastTheSurfaceEdge)
+{
+    // t starts 3/65536 of a texel into the surface and runs off its top edge
+    // within the first piece; s falls off the left edge the same way. Every
+    // pixel still comes from row 0 and a column inside the surface.
+    CoordinateSurface surf;
+    for (int piece : {16, 32}) {
+        SpanGradients g = surf.gradients(0, 0);
+        g.sz_dx = -1e-6f;
+        g.sz_0 = 3.0f / 65536.0f + 100.0f * 1e-6f;
+        g.tz_dx = -1e-6f;
+        g.tz_dy = 0;
+        g.tz_0 = 3.0f / 65536.0f + 100.0f * 1e-6f;
+        Picture fast, plain;
+        const ScreenPolygon o = outline({{100, 50}, {100, 51}, {300, 51}, {300, 50}});
+        fill_polygon(fast.target(), o, g, piece);
+        fill_polygon_plain(plain.target(), o, g, piece);
+        EXPECT_EQ(fast.pixels, plain.pixels);
+        for (int x = 100; x < 300; ++x)
+            ASSERT_EQ(fast.at(x, 50), 0) << "piece " << piece << " x " << x;
+    }
 }
 
 TEST(WorldFiller, FastFillMatchesThePlainOne)

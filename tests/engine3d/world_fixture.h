@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "driver/frame.h"
-#include "driver/globals.h"
+#include "driver/frame_contract.h"
+#include "driver/frame_contract.h"
 #include "engine3d/surface_cache.h"
 #include "engine3d/world.h"
 #include "engine3d/world_camera.h"

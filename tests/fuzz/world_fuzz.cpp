@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "driver/frame.h"
+#include "driver/frame_contract.h"
 #include "engine3d/camera_frame.h"
 #include "engine3d/surface_cache.h"
 #include "engine3d/world.h"
