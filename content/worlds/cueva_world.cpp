@@ -21,17 +21,22 @@
 
 namespace {
 
-enum Tex { kRockDark, kRockMid, kRockLit, kWarmMid, kWarmLit, kCrystal, kWater, kCrack };
+enum Tex { kRockDeep, kRockDark, kRockMid, kRockLit, kWarmMid, kWarmLit, kCrystal, kWater, kCrack, kDaylight };
 
-constexpr int kSegments = 12;
-constexpr double kRingStep = 95.0;
+constexpr int kSegments = 10;
+constexpr double kRingStep = 140.0;
+// World units per repeat of a 128-texel rock texture.
+constexpr double kRockRepeat = 640.0;
 
-// Centre line of the tube (heights upwards).
+// Centre line of the tube (heights upwards). It bends hard between the
+// chambers, so that the view pyramid leaves most of the cave behind a turn
+// (the renderer paints everything inside the pyramid, hidden or not).
 const Vec3d kPath[] = {
-    {0, 0, -200}, {0, 0, 0},        {0, 0, 400},        {160, -20, 800},    {320, 0, 1250},
-    {260, 0, 1650}, {0, -90, 1950}, {-300, -160, 2200}, {-520, -170, 2600}, {-520, -170, 3000},
-    {-320, -120, 3400}, {-20, -60, 3650}, {260, 0, 3850}, {420, 20, 4050},
+    {0, 0, -300},       {0, 0, 0},          {60, -20, 450},     {200, 0, 900},     {300, 20, 1300},
+    {650, -40, 1550},   {1050, -120, 1600}, {1450, -170, 1500}, {1850, -170, 1350}, {2150, -120, 1000},
+    {2250, -60, 550},   {2150, 0, 180},     {1850, 30, -50},
 };
+constexpr int kCrystalKey = 3, kLakeKey = 7;
 constexpr int kPathPoints = int(sizeof kPath / sizeof kPath[0]);
 
 Vec3d catmull(const Vec3d& p0, const Vec3d& p1, const Vec3d& p2, const Vec3d& p3, double t)
@@ -40,6 +45,8 @@ Vec3d catmull(const Vec3d& p0, const Vec3d& p1, const Vec3d& p2, const Vec3d& p3
     return (p1 * 2.0 + (p2 - p0) * t + (p0 * 2.0 - p1 * 5.0 + p2 * 4.0 - p3) * t2 + (p1 * 3.0 - p0 - p2 * 3.0 + p3) * t3) *
            0.5;
 }
+
+constexpr int kSamples = 64;  // centre line points per key interval
 
 // The centre line sampled densely, with its arc length.
 struct CentreLine {
@@ -63,8 +70,8 @@ const CentreLine& centre_line()
         for (int k = 0; k + 1 < kPathPoints; ++k) {
             const Vec3d& p0 = kPath[std::max(0, k - 1)];
             const Vec3d& p3 = kPath[std::min(kPathPoints - 1, k + 2)];
-            for (int i = 0; i < 64; ++i)
-                c.points.push_back(catmull(p0, kPath[k], kPath[k + 1], p3, i / 64.0));
+            for (int i = 0; i < kSamples; ++i)
+                c.points.push_back(catmull(p0, kPath[k], kPath[k + 1], p3, double(i) / kSamples));
         }
         c.points.push_back(kPath[kPathPoints - 1]);
         c.length.push_back(0);
@@ -85,22 +92,23 @@ double bump(double s, double centre, double half)
     return smoothstep(centre - half, centre - half * 0.4, s) * (1.0 - smoothstep(centre + half * 0.4, centre + half, s));
 }
 
-// Where along the tube the chambers are.
-constexpr double kCrystalChamber = 1300, kLakeChamber = 2860;
+// Where along the tube the chambers are: at their key points.
+const double kCrystalChamber = centre_line().length[size_t(kCrystalKey * kSamples)];
+const double kLakeChamber = centre_line().length[size_t(kLakeKey * kSamples)];
 
 double radius_at(double s)
 {
-    return 125.0 + 210.0 * bump(s, kCrystalChamber, 420) + 300.0 * bump(s, kLakeChamber, 560);
+    return 125.0 + 210.0 * bump(s, kCrystalChamber, 420) + 300.0 * bump(s, kLakeChamber, 640);
 }
 
 // The lake's surface, in the lake chamber: heights below it are flattened.
 double water_height(double s, double centre_height)
 {
-    return centre_height - 110.0 - 1e6 * (1.0 - bump(s, kLakeChamber, 470));
+    return bump(s, kLakeChamber, 640) > 0.2 ? centre_height - 110.0 : -1e9;
 }
 
 // The crack of daylight in the lake chamber's roof, and the crystals' glow.
-const Vec3d kCrackLight = {-520, -170 + 700, 2860};
+const Vec3d kCrackLight = kPath[kLakeKey] + Vec3d{0, 700, 0};
 
 struct Frame {
     Vec3d centre, tangent, side, up;
@@ -135,10 +143,11 @@ Scene cueva_scene()
         const char* name;
         Canvas picture;
     } pictures[] = {
-        {"rock dark", paint_cave_rock(0.12f, 1)}, {"rock mid", paint_cave_rock(0.4f, 2)},
-        {"rock lit", paint_cave_rock(0.8f, 3)},   {"rock warm mid", paint_cave_rock_warm(0.45f)},
-        {"rock warm lit", paint_cave_rock_warm(0.85f)}, {"crystal", paint_cave_crystal()},
-        {"water", paint_cave_water()},            {"crack", paint_cave_crack()},
+        {"rock deep", paint_cave_rock(0.22f, 0)}, {"rock dark", paint_cave_rock(0.4f, 1)},
+        {"rock mid", paint_cave_rock(0.62f, 2)},  {"rock lit", paint_cave_rock(0.88f, 3)},
+        {"rock warm mid", paint_cave_rock_warm(0.55f)}, {"rock warm lit", paint_cave_rock_warm(0.9f)},
+        {"crystal", paint_cave_crystal()},        {"water", paint_cave_water()},
+        {"crack", paint_cave_crack()},            {"daylight", paint_cave_daylight()},
     };
     for (const auto& p : pictures)
         s.textures.push_back({p.name, p.picture});
@@ -174,19 +183,28 @@ Scene cueva_scene()
     }
 
     // Light reaching a point whose surface faces `facing` (heights up).
+    // Light reaching a point whose surface faces `facing` (heights up): a
+    // little everywhere, the crystals' glow in their chamber, the crack's
+    // daylight over the lake, and the day at the far end of the cave.
+    const NoiseTable speckle = make_noise_table(4343);
     auto light = [&](Vec3d p, Vec3d facing, double s_here, int& warm) {
         const Vec3d to_crack = kCrackLight - p;
         const double dc = length(to_crack);
-        const double crack = std::max(0.0, dot(unit(to_crack), unit(facing))) * std::exp(-dc / 420.0) * 1.6;
-        const double crystals = 0.75 * bump(s_here, kCrystalChamber, 500);
-        const double ambient = 0.16 + 0.1 * std::sin(s_here / 300.0);
-        warm = crack > crystals ? 1 : 0;
-        return ambient + crack + crystals;
+        const double toward = 0.35 + 0.65 * std::max(0.0, dot(unit(to_crack), unit(facing)));
+        const double crack = toward * std::exp(-dc / 950.0) * 1.9 * bump(s_here, kLakeChamber, 900);
+        const double crystals = 0.7 * bump(s_here, kCrystalChamber, 560);
+        const double exit = 0.9 * smoothstep(line.total() - 1100, line.total() - 150, s_here);
+        const double entry = 0.25 * (1.0 - smoothstep(200, 700, s_here));
+        // Surfaces facing up catch more of whatever light there is.
+        const double up = 0.08 * unit(facing).y;
+        const double grain = 0.12 * value_noise(speckle, float(p.x / 90.0), float((p.z + p.y) / 90.0));
+        warm = crack > crystals + exit ? 1 : 0;
+        return 0.2 + up + grain + entry + crack + crystals + exit;
     };
     auto rock_for = [&](double l, int warm) {
-        if (warm && l > 0.35)
-            return l > 0.7 ? int(kWarmLit) : int(kWarmMid);
-        return l < 0.3 ? int(kRockDark) : l < 0.6 ? int(kRockMid) : int(kRockLit);
+        if (warm && l > 0.45)
+            return l > 0.8 ? int(kWarmLit) : int(kWarmMid);
+        return l < 0.28 ? int(kRockDeep) : l < 0.45 ? int(kRockDark) : l < 0.7 ? int(kRockMid) : int(kRockLit);
     };
     auto world = [](Vec3d p) { return at(p.x, p.y, p.z); };
 
@@ -223,12 +241,12 @@ Scene cueva_scene()
                 int warm = 0;
                 const double l = light(mid, n, ring_s[size_t(r)], warm);
                 int tex = rock_for(l, warm);
-                const bool roof = dot(n, Vec3d{0, -1, 0}) > 0.75 && length(Vec3d{mid.x - kCrackLight.x, 0, mid.z - kCrackLight.z}) < 170;
+                const bool roof = dot(n, Vec3d{0, -1, 0}) > 0.75 && length(Vec3d{mid.x - kCrackLight.x, 0, mid.z - kCrackLight.z}) < 260;
                 if (tri.flat)
                     tex = kWater;
                 else if (roof)
                     tex = kCrack;
-                const double scale = tex == kCrack ? 200 : 256;
+                const double scale = tex == kCrack ? 400 : kRockRepeat;
                 add_polygon(s, {world(tri.p[0]), world(tri.p[1]), world(tri.p[2])}, dir_up(n.x, n.y, n.z), tex, scale,
                             scale, at(0, 0, 0), "tube ring " + std::to_string(r));
             }
@@ -242,15 +260,17 @@ Scene cueva_scene()
         for (int k = 0; k < kSegments; ++k) {
             const Vec3d a = ring[size_t(r)][size_t(k)], b = ring[size_t(r)][size_t((k + 1) % kSegments)];
             const Vec3d facing = end == 0 ? f.tangent : f.tangent * -1.0;
-            add_polygon(s, {world(a), world(b), world(centre)}, dir_up(facing.x, facing.y, facing.z), kRockDark, 256, 256,
-                        at(0, 0, 0), end == 0 ? "tube start cap" : "tube end cap");
+            // The far end opens on the day: a bright haze closes the tube.
+            add_polygon(s, {world(a), world(b), world(centre)}, dir_up(facing.x, facing.y, facing.z),
+                        end == 0 ? int(kRockDeep) : int(kDaylight), kRockRepeat, kRockRepeat, at(0, 0, 0),
+                        end == 0 ? "tube start cap" : "tube end cap");
         }
     }
 
     // Crystals: six-sided points growing from the chamber's walls towards
     // its middle, keeping clear of the flight.
     Random rnd(777);
-    for (int i = 0; i < 22; ++i) {
+    for (int i = 0; i < 14; ++i) {
         const double sc = kCrystalChamber + rnd.range(-300, 300);
         const Frame f = frame_at(sc);
         const double ang = rnd.range(0, 2 * M_PI);
@@ -292,28 +312,58 @@ const Scene& cueva_world_scene()
     return scene;
 }
 
+namespace {
+
+// Distance flown along the centre line at time t: a smooth, never falling
+// curve through timed marks (monotone cubic: the slopes at the marks are
+// limited so that it never overshoots).
+double flown_at(double t)
+{
+    const CentreLine& line = centre_line();
+    const double c = kCrystalChamber, l = kLakeChamber, e = line.total();
+    const double marks[][2] = {
+        {0, 260},       {6, 520},        {13, c - 260},   {20, c + 260},  {25, c + 800},
+        {30, l - 480},  {39, l + 260},   {45, l + 820},   {54, e - 760},  {61, e - 330},
+    };
+    const int n = int(sizeof marks / sizeof marks[0]);
+    if (t <= marks[0][0])
+        return marks[0][1];
+    if (t >= marks[n - 1][0])
+        return marks[n - 1][1];
+    std::vector<double> slope(size_t(n), 0.0);
+    for (int k = 1; k + 1 < n; ++k) {
+        const double a = (marks[k][1] - marks[k - 1][1]) / (marks[k][0] - marks[k - 1][0]);
+        const double b = (marks[k + 1][1] - marks[k][1]) / (marks[k + 1][0] - marks[k][0]);
+        slope[size_t(k)] = a * b <= 0 ? 0.0 : 2.0 / (1.0 / a + 1.0 / b);
+    }
+    int k = 0;
+    while (t > marks[k + 1][0])
+        ++k;
+    const double h = marks[k + 1][0] - marks[k][0], u = (t - marks[k][0]) / h;
+    const double u2 = u * u, u3 = u2 * u;
+    return marks[k][1] * (2 * u3 - 3 * u2 + 1) + slope[size_t(k)] * h * (u3 - 2 * u2 + u) +
+           marks[k + 1][1] * (-2 * u3 + 3 * u2) + slope[size_t(k + 1)] * h * (u3 - u2);
+}
+
+}  // namespace
+
 std::vector<CameraKey> cueva_camera_keys()
 {
-    // Keys every 2.5 s along the centre line; the distance flown eases in,
-    // slows in the chambers to look around and skims low over the lake.
-    const CentreLine& line = centre_line();
-    const double start = 260, end = line.total() - 320;
+    // Keys every second and a half along the centre line: slow through the
+    // crystals, quick through the tunnels, a long glide over the lake, and
+    // out towards the day.
     std::vector<CameraKey> keys;
-    const double seconds = 61.0;
-    for (int i = 0; i <= 24; ++i) {
-        const double t = seconds * i / 24.0;
-        const double u = t / seconds;
-        // Progress: eased at both ends, lingering in the chambers.
-        double p = u - 0.045 * std::sin(2 * M_PI * u * 2.0);
-        p = std::clamp(p * p * (3 - 2 * p) * 0.35 + p * 0.65, 0.0, 1.0);
-        const double s = start + (end - start) * p;
+    for (int i = 0; i <= 41; ++i) {
+        const double t = 1.5 * i;
+        const double u = t / 61.0;
+        const double s = flown_at(t);
         const Frame f = frame_at(s);
         const double lake = bump(s, kLakeChamber, 470);
         const double chamber = bump(s, kCrystalChamber, 420);
-        // Low over the water, drifting to one side in the crystal hall.
-        Vec3d eye = f.centre + f.up * (-10.0 - 50.0 * lake) + f.side * (60.0 * chamber * std::sin(u * 9.0));
+        // Drifting to one side in the crystal hall, looking down on the water.
+        Vec3d eye = f.centre + f.up * (-10.0 - 10.0 * lake) + f.side * (60.0 * chamber * std::sin(u * 9.0));
         const Frame g = frame_at(s + 300);
-        Vec3d target = g.centre + g.up * (20.0 * chamber + 50.0 * lake) + g.side * (-80.0 * chamber * std::sin(u * 7.0));
+        Vec3d target = g.centre + g.up * (20.0 * chamber - 70.0 * lake) + g.side * (-80.0 * chamber * std::sin(u * 7.0));
         keys.push_back({t, at(eye.x, eye.y, eye.z), at(target.x, target.y, target.z), 0.0});
     }
     return keys;

@@ -35,6 +35,16 @@ float joint_distance(int x, int y, int w, int h, int rows, int cols, bool offset
     return std::min(dx, dy);
 }
 
+// The dusk sky from its top (0) to the horizon (1).
+Rgb gradient_sky(float v)
+{
+    if (v < 0.45f)
+        return mix(rgb_hex(0x1a2250), rgb_hex(0x6a4a7a), v / 0.45f);
+    if (v < 0.75f)
+        return mix(rgb_hex(0x6a4a7a), rgb_hex(0xe88a50), (v - 0.45f) / 0.3f);
+    return mix(rgb_hex(0xe88a50), rgb_hex(0xffc070), std::min(1.0f, (v - 0.75f) / 0.2f));
+}
+
 // The light of a material: shadowed colour, lit colour, and how bright.
 Rgb lit(Rgb shadow, Rgb light_colour, float light) { return mix(shadow, light_colour, light) * (0.25f + 0.95f * light); }
 
@@ -188,15 +198,21 @@ Canvas paint_gateway_light()
     const int w = 128, h = 128;
     Canvas c = make_canvas(w, h);
     const Mask haze = tiled(w, h, 1701, 3, 4);
+    const Mask clouds = tiled(w, h, 1702, 4, 5);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            // Mapped once over the opening: a low sun in a golden haze, rays.
-            const float dx = (float(x) - 64.0f) / 64.0f, dy = (float(y) - 80.0f) / 64.0f;
+            // Mapped once over the opening: a dusk sky, deep blue above a gold
+            // horizon, banks of lit cloud, and a low sun that the zoom blur
+            // streams into the hall.
+            const float v = (float(y) + 0.5f) / float(h);
+            Rgb col = gradient_sky(v);
+            const float cl = smoothstep(0.55f, 0.8f, clouds.at(x, y)) * (1.0f - smoothstep(0.55f, 0.8f, v));
+            col = mix(col, mix(rgb_hex(0xff9a58), rgb_hex(0x6a3a6a), v * 1.4f), 0.6f * cl);
+            const float dx = (float(x) - 64.0f) / 64.0f, dy = (float(y) - 84.0f) / 64.0f;
             const float r = std::sqrt(dx * dx + dy * dy);
-            Rgb col = mix(rgb_hex(0xfff8e8), rgb_hex(0xf0a050), smoothstep(0.1f, 1.1f, r));
-            col = col + rgb_hex(0xffffff) * (1.0f - smoothstep(0.0f, 0.25f, r));
-            const float ang = std::atan2(dy, dx);
-            col = col * (0.9f + 0.1f * std::sin(ang * 14.0f)) * (0.92f + 0.12f * haze.at(x, y));
+            col = col + rgb_hex(0xffb870) * (0.45f * (1.0f - smoothstep(0.0f, 0.5f, r)));
+            col = mix(col, rgb_hex(0xfffff0), 1.0f - smoothstep(0.08f, 0.14f, r));
+            col = col * (0.94f + 0.08f * haze.at(x, y));
             c.at(x, y) = col;
         }
     return c;
@@ -206,18 +222,24 @@ Canvas paint_cave_rock(float light, int seed)
 {
     const int w = 128, h = 128;
     Canvas c = make_canvas(w, h);
-    const Mask body = tiled(w, h, 2101 + uint64_t(seed), 4, 6, false, 0.55f);
-    const Mask cracks = tiled(w, h, 2201 + uint64_t(seed), 6, 4, true);
-    const Mask strata = tiled(w, h, 2301 + uint64_t(seed), 2, 3);
-    const Rgb shadow = rgb_hex(0x0c1018), stone = rgb_hex(0x6a6070), cool = rgb_hex(0x405878);
+    // Features a few texels across: the texture is spread over 640 units.
+    const Mask body = tiled(w, h, 2101 + uint64_t(seed), 8, 5, false, 0.6f);
+    const Mask cracks = tiled(w, h, 2201 + uint64_t(seed), 10, 3, true);
+    const Mask strata = tiled(w, h, 2301 + uint64_t(seed), 4, 3);
+    const Mask flecks = tiled(w, h, 2401 + uint64_t(seed), 32, 2);
+    const Rgb shadow = rgb_hex(0x0a0c14), stone = rgb_hex(0x8a7c86), cool = rgb_hex(0x4a6890), ochre = rgb_hex(0x9a7450);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            // Layered stone: bands that wander, dark fissures, lumps in light.
-            const float band = 0.5f + 0.5f * std::sin((float(y) / 128.0f * 6.2831853f) * 3.0f + strata.at(x, y) * 6.0f);
-            Rgb col = mix(stone, cool, 0.5f * band);
-            col = col * (0.55f + 0.8f * body.at(x, y));
-            col = col * (1.0f - 0.7f * smoothstep(0.82f, 0.97f, cracks.at(x, y)));
-            c.at(x, y) = mix(shadow, col, 0.15f + 0.85f * light) * (0.35f + 0.9f * light);
+            // Layered stone: bands that wander, lumps, dark fissures with a
+            // lit lip, and a few mineral flecks.
+            const float band = 0.5f + 0.5f * std::sin((float(y) / 128.0f * 6.2831853f) * 6.0f + strata.at(x, y) * 7.0f);
+            Rgb col = mix(mix(stone, cool, 0.6f * band), ochre, 0.35f * smoothstep(0.55f, 0.8f, strata.at(x, y)));
+            const float lump = body.at(x, y);
+            col = col * (0.45f + 1.0f * lump);
+            const float k = cracks.at(x, y);
+            col = col * (1.0f - 0.85f * smoothstep(0.8f, 0.95f, k)) * (1.0f + 0.25f * smoothstep(0.6f, 0.78f, k) * (1.0f - smoothstep(0.8f, 0.86f, k)));
+            col = col + rgb_hex(0xc0d0ff) * (0.25f * smoothstep(0.86f, 0.95f, flecks.at(x, y)));
+            c.at(x, y) = mix(shadow, col, 0.2f + 0.8f * light) * (0.3f + 0.85f * light);
         }
     return c;
 }
@@ -255,13 +277,14 @@ Canvas paint_cave_water()
 {
     const int w = 128, h = 128;
     Canvas c = make_canvas(w, h);
-    const Mask ripple = tiled(w, h, 2501, 4, 4, true);
+    const Mask ripple = tiled(w, h, 2501, 10, 3, true);
     const Mask depth = tiled(w, h, 2502, 2, 3);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            Rgb col = mix(rgb_hex(0x021018), rgb_hex(0x0a4050), depth.at(x, y));
-            // Light on the ripples' crests, from the crystals and the crack.
-            col = col + rgb_hex(0x60c0d0) * (0.7f * smoothstep(0.8f, 0.98f, ripple.at(x, y)));
+            Rgb col = mix(rgb_hex(0x06283a), rgb_hex(0x1a6a80), depth.at(x, y));
+            // Light on the ripples' crests, from the crack above.
+            const float r = ripple.at(x, y);
+            col = col + rgb_hex(0x70d8e8) * (0.35f * smoothstep(0.6f, 0.85f, r)) + rgb_hex(0xfff0d0) * (0.6f * smoothstep(0.88f, 0.98f, r));
             c.at(x, y) = col;
         }
     return c;
@@ -282,5 +305,16 @@ Canvas paint_cave_crack()
             Rgb col = mix(rgb_hex(0xffffff), rock, smoothstep(0.06f, 0.22f, d));
             c.at(x, y) = col;
         }
+    return c;
+}
+
+Canvas paint_cave_daylight()
+{
+    const int w = 64, h = 64;
+    Canvas c = make_canvas(w, h);
+    const Mask haze = tiled(w, h, 2701, 3, 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            c.at(x, y) = mix(rgb_hex(0xfff6e0), rgb_hex(0xd8e8ff), haze.at(x, y)) * 1.05f;
     return c;
 }

@@ -23,3 +23,4 @@ Canvas paint_cave_rock_warm(float light);       // 128x128: rock in the light of
 Canvas paint_cave_crystal();                    // 64x64
 Canvas paint_cave_water();                      // 128x128
 Canvas paint_cave_crack();                      // 64x64: daylight through the ceiling
+Canvas paint_cave_daylight();                   // 64x64: the haze of day at the cave's mouth
