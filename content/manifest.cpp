@@ -7,6 +7,7 @@
 #include "art/pictures.h"
 #include "formats/xm.h"
 #include "music/music.h"
+#include "objects/objects.h"
 
 namespace {
 
@@ -47,6 +48,10 @@ const std::vector<ManifestEntry>& show_manifest()
         {"back.tga", make_back_tga, true, "full-screen pictures"},
         {"fandor.xm", make_fandor_xm, true, "music"},
         {"fandor2.xm", make_fandor2_xm, true, "music"},
+        {"bump.tga", make_bump_tga, true, "other pictures"},
+        {"jarron.tkm", make_jarron_tkm, true, "objects and materials"},
+        {"jarron.seq", make_jarron_seq, true, "animation and paths"},
+        {"bump.cam", make_bump_cam, true, "animation and paths"},
     };
     return entries;
 }
