@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "data/archive.h"
+#include "data/blend.h"
 #include "data/tga.h"
-#include "driver/frame.h"
-#include "driver/globals.h"
+#include "driver/frame_services.h"
+#include "base/program_state.h"
 #include "driver/widen.h"
 #include "objects/bump3d_maps.h"
 #include "objects/object_render.h"

@@ -12,7 +12,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "driver/globals.h"
+#include "base/program_state.h"
 
 namespace raster {
 

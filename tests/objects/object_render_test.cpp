@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "driver/globals.h"
+#include "base/program_state.h"
 #include "object_fixtures.h"
 #include "objects/object_render.h"
 #include "objects/triangle_fill.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/globals.h"
+#include "base/program_state.h"
 #include "objects/object_scene.h"
 #include "objects/triangle_fill.h"
 #include "objects/triangle_raster.h"

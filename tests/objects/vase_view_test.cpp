@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "data/tga.h"
-#include "driver/globals.h"
+#include "base/program_state.h"
 #include "object_fixtures.h"
 #include "objects/bump3d_maps.h"
 #include "objects/object_render.h"
