@@ -207,7 +207,7 @@ void BM_VaseFrame(benchmark::State& state)
         apply_due_frames(sequence, scene);
         set_object_camera(camera, sequence.frame, scene);
         draw_bump_scene(scene);
-        if (sequence.frame < 240)
+        if (sequence.frame < 320)  // the logo leaves 32 s into the part
             std::memcpy(work, logo.data(), kFrameBytes);
         else
             std::memset(work, 0, kFrameBytes);

@@ -87,14 +87,17 @@ Canvas paint_bump_texture()
     fine.octaves = 3;
 
     Canvas c = make_canvas(kSize, kSize);
-    const Rgb deep = rgb_hex(0x0d3a48), pale = rgb_hex(0x9fd4c0), body = rgb_hex(0x5fa59c);
-    const Rgb gold_dark = rgb_hex(0x5a3a10), gold_light = rgb_hex(0xf0c868);
+    // A narrow band of brightness: the relief is made by the light (a step of
+    // 16 in brightness over two texels is already the strongest bump), so the
+    // glaze itself stays calm and the carving does not read as paint.
+    const Rgb deep = rgb_hex(0x123c40), pale = rgb_hex(0x5aa898), body = rgb_hex(0x2a6a66);
+    const Rgb gold_dark = rgb_hex(0x6a4a18), gold_light = rgb_hex(0xd8b060);
     for (int y = 0; y < kSize; ++y) {
         for (int x = 0; x < kSize; ++x) {
             const double fx = x + 0.5, fy = y + 0.5;
             // Hammered facets: shallow dishes with sharp ridges between.
             const double d = nearest(hammer, fx, fy);
-            double height = 0.25 + 0.45 * std::fmin(1.0, d * d * 1.6);
+            double height = 0.2 + 0.6 * std::fmin(1.0, d * d * 1.6);
             double gilt = 0.0;
 
             // The carved belly band: a raised plateau cut with lozenges, a

@@ -10,9 +10,10 @@
 
 // How long the vase's animation and camera run, in frames at 10 per second
 // (the part lasts 48 s; a little more is made).
-inline constexpr int kVaseFrames = 520;
-// The logo leaves after this many frames (pattern 11 of the part's 7-14).
-inline constexpr int kVaseLogoFrames = 240;
+inline constexpr int kVaseFrames = 500;
+// The logo leaves after this many frames: pattern 11 starts 32 s into the
+// part (patterns 7-10 last 8 s each).
+inline constexpr int kVaseLogoFrames = 320;
 
 // The turned vase (entity 1, object 0) and the light carrier (entity 2,
 // object 1) under the root.

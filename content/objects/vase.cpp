@@ -234,8 +234,8 @@ Matrix4 vase_pose(double t)
 Vector3 light_point(double t)
 {
     const double angle = -0.9 + 2 * kPi * t / 13.0;
-    const double radius = 120.0;
-    return {float(radius * std::sin(angle)), float(-35.0 + 40.0 * std::sin(2 * kPi * t / 9.0)),
+    const double radius = 95.0;
+    return {float(radius * std::sin(angle)), float(-30.0 + 30.0 * std::sin(2 * kPi * t / 9.0)),
             float(-radius * std::cos(angle))};
 }
 
@@ -294,7 +294,7 @@ CamFrameRecord camera_at(double t)
     const double logo_off = kVaseLogoFrames / 10.0;
     const double settle = smoothstep(logo_off - 1.0, logo_off + 5.0, t);
     const double push = smoothstep(logo_off, 48.0, t);
-    const double distance = 340.0 - 25.0 * smoothstep(0.0, logo_off, t) - 95.0 * push;
+    const double distance = 365.0 - 30.0 * smoothstep(0.0, logo_off, t) - 110.0 * push;
     const double swing = 0.28 * std::sin(2 * kPi * (t - logo_off) / 40.0) * settle;
     const double lift = 18.0 + 40.0 * settle;
     CamFrameRecord f;
@@ -302,7 +302,7 @@ CamFrameRecord camera_at(double t)
     f.eye[1] = float(lift - 12.0 * push);
     f.eye[2] = float(-distance * std::cos(swing));
     f.target[0] = 0.0f;
-    f.target[1] = float(40.0 * (1.0 - settle) + 2.0 * settle);
+    f.target[1] = float(56.0 * (1.0 - settle) + 2.0 * settle);
     f.target[2] = 0.0f;
     f.roll = float(0.05 * std::sin(2 * kPi * t / 21.0) * settle);
     return f;

@@ -152,9 +152,15 @@ TEST_F(VaseView, TheVaseIsOnScreenCentredLitFromAMovingLightAndInRelief)
         EXPECT_LT(m.max_x, kW - 1);
         EXPECT_GT(m.min_y, 0);
         EXPECT_LT(m.max_y, kH - 1);
-        // Centred across; over the logo it stands a little low.
+        // Centred across. Over the logo (its first 32 s) it stands under the
+        // title and its subtitle, which end above row 220; then it is centred.
         EXPECT_NEAR(m.cx, kW / 2.0, 40.0);
-        EXPECT_NEAR(m.cy, kH / 2.0, 90.0);
+        if (t < 31.0f) {
+            EXPECT_GT(m.min_y, 200);
+            EXPECT_NEAR(m.cy, 330.0, 30.0);
+        } else if (t > 36.0f) {
+            EXPECT_NEAR(m.cy, kH / 2.0, 40.0);
+        }
         lit_min = std::min(lit_min, m.lit_x);
         lit_max = std::max(lit_max, m.lit_x);
         relief += m.contrast;
