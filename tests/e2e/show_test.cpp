@@ -348,7 +348,8 @@ TEST_F(Show, MissingModuleTakesTheMusicErrorPath)
     };
     const Case cases[] = {
         {"fandor.xm", {}, "tarvok.dat checked"},
-        {"fandor2.xm", {"--part", "blanket"}, "init_bump3d()"},
+        // The vase's loading step runs at start-up; its last log line is the camera's.
+        {"fandor2.xm", {"--part", "blanket"}, "          load_camera"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.module);
