@@ -128,7 +128,8 @@ TkmObject turned_vase()
     for (int k = 0; k < kAlong; ++k) {
         const ProfileSample& s = profile[size_t(k)];
         for (int j = 0; j < ring; ++j) {
-            const double angle = 2 * kPi * j / kAround;
+            // The seam column repeats column 0 exactly (only its mapping differs).
+            const double angle = 2 * kPi * (j % kAround) / kAround;
             o.vertices.push_back(world_point(s.p.r, s.p.h, angle));
             // Into the clay: the opposite of the air side.
             const TkmVertex air = {float(s.normal.r * std::sin(angle)), float(-s.normal.h),
