@@ -8,6 +8,7 @@
 
 #include "driver/frame_contract.h"
 #include "objects/bump3d_maps.h"
+#include "objects/object_failure.h"
 #include "objects/object_render.h"
 #include "objects/object_sequence.h"
 
@@ -68,16 +69,9 @@ void load_vase_object()
     log_message(2, "load_object");
     const ObjectLoadResult result = load_object(vase.scene, image, size, 0.0f, 0.0f, 0.0f, archive_material_source());
     std::free(image);
-    switch (result.status) {
-    case OBJECT_OK:
-        break;
-    case OBJECT_TOO_MANY_OBJECTS:
-        fatal_error("Too many objects in jarron tkm (init_bump3d)");
-    case OBJECT_NO_MEMORY:
-        fatal_error("Not enough memory");
-    default:
-        fatal_error("Can't load jarron tkm (init_bump3d)");
-    }
+    if (result.status != OBJECT_OK)
+        fail_object_load(result, ObjectVariant::Bump, "Can't load jarron tkm (init_bump3d)",
+                         "Too many objects in jarron tkm (init_bump3d)");
     const Entity& root = vase.scene.entities[0];
     if (root.child_count < 2 || !drawable_subtree(vase.scene, *root.children[0]))
         fatal_error("Can't load jarron tkm (init_bump3d)");
