@@ -8,6 +8,7 @@
 #include "formats/xm.h"
 #include "music/music.h"
 #include "worlds/worlds.h"
+#include "objects/objects.h"
 
 namespace {
 
@@ -54,6 +55,10 @@ const std::vector<ManifestEntry>& show_manifest()
         {"start.cam", make_start_cam, true, "animation and paths"},
         {"cueva.wrl", make_cueva_wrl, false, "worlds"},
         {"cueva.cam", make_cueva_cam, true, "animation and paths"},
+        {"bump.tga", make_bump_tga, true, "other pictures"},
+        {"jarron.tkm", make_jarron_tkm, true, "objects and materials"},
+        {"jarron.seq", make_jarron_seq, true, "animation and paths"},
+        {"bump.cam", make_bump_cam, true, "animation and paths"},
     };
     return entries;
 }
