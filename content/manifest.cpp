@@ -9,6 +9,7 @@
 #include "music/music.h"
 #include "worlds/worlds.h"
 #include "objects/objects.h"
+#include "karate/karate.h"
 
 namespace {
 
@@ -59,6 +60,14 @@ const std::vector<ManifestEntry>& show_manifest()
         {"jarron.tkm", make_jarron_tkm, true, "objects and materials"},
         {"jarron.seq", make_jarron_seq, true, "animation and paths"},
         {"bump.cam", make_bump_cam, true, "animation and paths"},
+        {"tatami.wrl", make_tatami_wrl, false, "worlds"},
+        {"karate.tkm", make_karate_tkm, true, "objects and materials"},
+        {"gi.gou", make_gi_gou, true, "objects and materials"},
+        {"skin.gou", make_skin_gou, true, "objects and materials"},
+        {"belt.gou", make_belt_gou, true, "objects and materials"},
+        {"hair.gou", make_hair_gou, true, "objects and materials"},
+        {"karate.seq", make_karate_seq, true, "animation and paths"},
+        {"karate.cam", make_karate_cam, true, "animation and paths"},
     };
     return entries;
 }
