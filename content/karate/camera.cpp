@@ -32,25 +32,34 @@ Vec3d followed(double t)
     return sum * (1.0 / n);
 }
 
+// v itself up to 100 units before the limit, then bent so that it never
+// reaches the limit.
+double give_way(double v, double limit)
+{
+    const double knee = limit - 100, a = std::fabs(v);
+    if (a <= knee)
+        return v;
+    return std::copysign(knee + 100 * std::tanh((a - knee) / 100), v);
+}
+
 }  // namespace
 
 std::vector<CameraFrame> karate_camera_frames()
 {
     std::vector<CameraFrame> frames;
-    // The angle around the figure: an ease from the front at the start, a
-    // steady circling, two quicker swings, and the front again for the bow.
+    // The angle around the figure: once round in about 34 s, hurrying and
+    // lingering with a slower swing; distance and height breathe on their own
+    // periods, and the camera comes a little closer and higher for the bow.
     for (int f = 0; f <= kKarateFrames; ++f) {
         const double t = f / kKarateRate;
-        const double angle = 0.25 + 2 * kPi * (t / 34.0) + 0.6 * std::sin(2 * kPi * t / 23.0) -
-                             2 * kPi * 1.75 * smooth(48.0, 62.0, t) * 0.0;
-        const double radius = 265 + 55 * std::sin(2 * kPi * t / 17.0 + 1.0) - 40 * smooth(55.0, 62.0, t);
+        const double angle = 0.25 + 2 * kPi * (t / 34.0) + 0.6 * std::sin(2 * kPi * t / 23.0);
+        const double radius = 285 + 30 * std::sin(2 * kPi * t / 17.0 + 1.0) - 25 * smooth(55.0, 62.0, t);
         const double height = 150 + 45 * std::sin(2 * kPi * t / 13.0) + 25 * smooth(50.0, 62.0, t);
         const Vec3d c = followed(t);
         Vec3d eye = {c.x + radius * std::sin(angle), -height, c.z - radius * std::cos(angle)};
-        const double margin = 55;
-        // A soft limit: the eye slows as it nears a wall instead of stopping.
-        eye.x = (kDojoHalfX - margin) * std::tanh(eye.x / (kDojoHalfX - margin));
-        eye.z = (kDojoHalfZ - margin) * std::tanh(eye.z / (kDojoHalfZ - margin));
+        // Near a wall the eye gives way softly instead of stopping.
+        eye.x = give_way(eye.x, kDojoHalfX - 55);
+        eye.z = give_way(eye.z, kDojoHalfZ - 55);
         const Vec3d target = {c.x, c.y - 8.0, c.z};
         CameraFrame frame;
         frame.eye = file_from_world(eye);

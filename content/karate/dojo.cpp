@@ -51,15 +51,15 @@ Canvas paint_mat(float light)
     const NoiseTable n = make_noise_table(0x7A7);
     FbmParams p;
     p.octaves = 3;
-    const Rgb rush = rgb_hex(0xB8B070), border = rgb_hex(0x1C1A18), edge = rgb_hex(0x3A3428);
+    const Rgb rush = rgb_hex(0xB8B070), border = rgb_hex(0x2A3024), edge = rgb_hex(0x6A6448);
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 128; ++x) {
             const double weave = 0.88 + 0.12 * std::sin(y * 2.6) + 0.05 * std::sin(x * 0.35 + y);
             const double grain = 0.06 * fbm_tiled(n, x / 16.0f, y / 16.0f, 8, 4, p);
             Rgb v = shade(rush, (weave + grain) * (0.95 - 0.25 * std::fabs(x - 64) / 64.0 * 0.3));
-            if (y < 5 || y >= 59)
+            if (y < 3 || y >= 61)
                 v = shade(border, 1.0 + 0.25 * std::sin(x * 0.9));
-            if (y == 5 || y == 58)
+            if (y == 3 || y == 60)
                 v = edge;
             if (x == 0 || x == 127)
                 v = shade(v, 0.7);

@@ -173,8 +173,6 @@ TkmObject torso()
         const double h = -p.y;  // height above the waist joint
         if (p.z > 4.0 && h > 30.0 && std::fabs(p.x) < (h - 30.0) * 0.55)
             return kSkin;
-        if (p.y > -2.0 && p.y < 3.0)
-            return kBelt;
         return kCloth;
     };
     chest.roundness = 3.2;
@@ -350,12 +348,14 @@ std::vector<uint8_t> shaded_texture(const std::array<uint32_t, 8>& tones, const 
         for (int l = 0; l < 32; ++l) {
             const double x = l / 31.0;
             // Shadow keeps a cool ambient; the light warms towards the paper screens.
-            const double light = 0.2 + 0.85 * std::pow(x, 1.15);
+            const double light = 0.2 + 0.85 * x;
             const double warm = 0.06 * x * x;
             const double cool = 0.05 * (1 - x);
-            const double r = double((tones[size_t(t)] >> 16) & 255) * (light + warm) + 255 * cool * 0.1;
-            const double g = double((tones[size_t(t)] >> 8) & 255) * (light + warm * 0.4) + 255 * cool * 0.2;
-            const double b = double(tones[size_t(t)] & 255) * (light - warm * 0.6) + 255 * cool * 0.55;
+            const double red = (tones[size_t(t)] >> 16) & 255, green = (tones[size_t(t)] >> 8) & 255,
+                         blue = tones[size_t(t)] & 255, grey = (red + green + blue) / 3.0;
+            const double r = red * (light + warm) + grey * cool * 0.1;
+            const double g = green * (light + warm * 0.4) + grey * cool * 0.2;
+            const double b = blue * (light - warm * 0.6) + grey * cool * 0.55;
             const size_t e = size_t(t * 32 + l) * 3;
             palette[e] = uint8_t(std::clamp(r, 0.0, 255.0));
             palette[e + 1] = uint8_t(std::clamp(g, 0.0, 255.0));

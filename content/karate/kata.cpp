@@ -431,14 +431,14 @@ Kata build_kata()
 
     // Left, down block; step, lunge punch. Then turn about and the same to the right.
     technique(true, 10, -kPi / 2, down_block(false));
-    technique(false, 70, 0, punch(true));
+    technique(false, 55, 0, punch(true));
     technique(false, 10, kPi, down_block(true));
-    technique(true, 70, 0, punch(false));
+    technique(true, 55, 0, punch(false));
     // To the front: down block, then three rising blocks stepping forwards.
     technique(true, 10, -kPi / 2, down_block(false));
-    technique(false, 60, 0, rising(true));
-    technique(true, 60, 0, rising(false));
-    technique(false, 60, 0, rising(true));
+    technique(false, 45, 0, rising(true));
+    technique(true, 45, 0, rising(false));
+    technique(false, 45, 0, rising(true));
     k.hold(0.5);  // kiai
 
     // Front kicks, each landing forwards with a reverse punch.
@@ -592,6 +592,18 @@ Kata build_kata()
         J(p, kTorso).rx = 0;
         J(p, kHead).rx = 0;
     });
+    // The kata's ground, centred on the middle of the room.
+    double lo_x = 1e9, hi_x = -1e9, lo_z = 1e9, hi_z = -1e9;
+    for (const Key& key : k.keys) {
+        lo_x = std::min(lo_x, key.pose.px);
+        hi_x = std::max(hi_x, key.pose.px);
+        lo_z = std::min(lo_z, key.pose.pz);
+        hi_z = std::max(hi_z, key.pose.pz);
+    }
+    for (Key& key : k.keys) {
+        key.pose.px -= (lo_x + hi_x) * 0.5;
+        key.pose.pz -= (lo_z + hi_z) * 0.5;
+    }
     // Stretch the timeline over the fight so that it ends with the music.
     const double scale = (kKarateSeconds - 2.5) / k.t;
     for (Key& key : k.keys)
