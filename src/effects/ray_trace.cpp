@@ -90,19 +90,24 @@ void trace_floor_sample(RayScene& scene, const Vector3& d)
 
 }  // namespace
 
+void floor_samples_plain(RayScene& scene, uint16_t* frame, const uint16_t* previous, int r, int first, int last)
+{
+    const size_t w = size_t(scene.width);
+    for (int c = first; c <= last; c += 4) {
+        const size_t i = size_t(r) * w + size_t(c);
+        trace_floor_sample(scene, scene.rays[i]);
+        write_floor_sample(frame, previous, i, sample_pixel(scene.colour, scene.brightness, scene.flash));
+        scene.colour = 0;
+        scene.brightness = 0;
+    }
+}
+
 void floor_pass(RayScene& scene, uint16_t* frame, const uint16_t* previous)
 {
-    const int w = scene.width;
     const int first = screen_params.screen_center_y, last = scene.height - 31;
     for (int r = first; r <= last; ++r) {
         const int c0 = ((r + scene.parity) & 1) == 0 ? 2 : 0;
-        for (int c = c0; c <= w - 4; c += 4) {
-            trace_floor_sample(scene, scene.rays[size_t(r) * size_t(w) + size_t(c)]);
-            write_floor_sample(frame, previous, size_t(r) * size_t(w) + size_t(c),
-                               sample_pixel(scene.colour, scene.brightness, scene.flash));
-            scene.colour = 0;
-            scene.brightness = 0;
-        }
+        floor_samples_plain(scene, frame, previous, r, c0, scene.width - 4);
     }
 }
 

@@ -183,3 +183,6 @@ inline bool sphere_rows(const RayScene& scene, const RayObject& o, SphereRows& r
     rows.c0 = ((rows.first_row + scene.parity) & 1) == 0 ? 2 : 0;
     return rows.first_row <= rows.last_row;
 }
+
+// Floor samples of row r at columns first, first + 4, ... up to last, the plain way.
+void floor_samples_plain(RayScene& scene, uint16_t* frame, const uint16_t* previous, int r, int first, int last);
