@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "data/archive.h"
-#include "driver/frame.h"
-#include "driver/globals.h"
+#include "driver/frame_services.h"
+#include "base/program_state.h"
 #include "driver/widen.h"
 #include "effects/ray_scene.h"
 

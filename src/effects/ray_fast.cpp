@@ -4,7 +4,7 @@
 // samples at a time. Without SSE2 the fast passes are the plain ones.
 #include <cstring>
 
-#include "driver/globals.h"
+#include "base/program_state.h"
 #include "effects/ray_trace_inline.h"
 
 #if defined(__SSE2__)

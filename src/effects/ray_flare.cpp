@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "driver/globals.h"
+#include "base/program_state.h"
 #include "effects/ray_trace_inline.h"
 
 namespace {

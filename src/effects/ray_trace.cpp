@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "driver/globals.h"
+#include "base/program_state.h"
 #include "effects/ray_trace_inline.h"
 
 int32_t truncate_to_int(float value)

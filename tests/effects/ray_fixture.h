@@ -8,7 +8,7 @@
 
 #include "art/ray_pictures.h"
 #include "data/tga.h"
-#include "driver/globals.h"
+#include "base/program_state.h"
 #include "effects/ray_scene.h"
 #include "formats/path_write.h"
 #include "paths/ray_paths.h"
