@@ -101,38 +101,71 @@ void draw_light_sprite(const RayScene& scene, uint16_t* frame)
     }
 }
 
+// sat_add_565 of eight pixels in 16-bit lanes: the carry out of red is the
+// lane's own overflow.
+#if defined(__SSE2__)
+inline __m128i glow_blend8(__m128i s, __m128i d)
+{
+    const __m128i halving = _mm_set1_epi16(short(0xF7DF));
+    const __m128i a = _mm_and_si128(s, halving), b = _mm_and_si128(d, halving);
+    const __m128i sum = _mm_add_epi16(a, b);
+    const __m128i carry = _mm_xor_si128(_mm_cmpeq_epi16(_mm_adds_epu16(a, b), sum), _mm_set1_epi16(-1));
+    const __m128i bit5 = _mm_set1_epi16(0x20), bit11 = _mm_set1_epi16(0x800);
+    const __m128i over_b = _mm_cmpeq_epi16(_mm_and_si128(sum, bit5), bit5);
+    const __m128i over_g = _mm_cmpeq_epi16(_mm_and_si128(sum, bit11), bit11);
+    __m128i added = _mm_or_si128(sum, _mm_and_si128(over_b, _mm_set1_epi16(0x1F)));
+    added = _mm_or_si128(added, _mm_and_si128(over_g, _mm_set1_epi16(0x7E0)));
+    added = _mm_or_si128(added, _mm_and_si128(carry, _mm_set1_epi16(short(0xF800))));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i s_zero = _mm_cmpeq_epi16(s, zero), d_zero = _mm_cmpeq_epi16(d, zero);
+    // s = 0 keeps d; d = 0 takes s; otherwise the saturating sum.
+    const __m128i take_s = _mm_andnot_si128(s_zero, d_zero);
+    __m128i out = _mm_or_si128(_mm_and_si128(take_s, s), _mm_andnot_si128(take_s, added));
+    out = _mm_or_si128(_mm_and_si128(s_zero, d), _mm_andnot_si128(s_zero, out));
+    return out;
+}
+#endif
+
 // The same glow: the source columns are found once per frame instead of once
-// per row, and each row is gathered first and then blended without branches.
+// per row, a row of source pixels is gathered once for all the rows that
+// show it, and the blend runs eight pixels at a time.
 void draw_light_sprite_fast(const RayScene& scene, uint16_t* frame)
 {
     GlowPlacement g;
     if (!place_glow(scene, g))
         return;
-    uint16_t columns[4096];
-    uint16_t gathered[4096];
-    if (g.width > 4096)
-        return draw_light_sprite(scene, frame);
+    constexpr int kMaxWidth = 4096;
+    if (g.width > kMaxWidth) {
+        draw_light_sprite(scene, frame);
+        return;
+    }
+    uint16_t columns[kMaxWidth];
+    alignas(16) uint16_t gathered[kMaxWidth];
     float column_sum = 0.0f;
     for (int j = 0; j < g.width; ++j, column_sum += g.sx)
         columns[j] = uint16_t(glow_index(column_sum, g.skip_columns, kGlowWidth));
     const uint16_t* glow = scene.pictures[PIC_MAINLIGT];
     float row_sum = 0.0f;
+    int gathered_row = -1;
     for (int i = 0; i < g.height; ++i, row_sum += g.sy) {
-        const uint16_t* source = glow + glow_index(row_sum, g.skip_rows, kGlowHeight) * kGlowWidth;
-        uint16_t* out = frame + size_t(g.y + i) * size_t(scene.width) + size_t(g.x);
-        for (int j = 0; j < g.width; ++j)
-            gathered[j] = source[columns[j]];
-        for (int j = 0; j < g.width; ++j) {
-            const uint32_t s = gathered[j], d = out[j];
-            uint32_t sum = (s & 0xF7DF) + (d & 0xF7DF);
-            sum |= ((sum >> 5) & 1) * 0x1F;
-            sum |= ((sum >> 11) & 1) * 0x7E0;
-            sum |= ((sum >> 16) & 1) * 0xF800;
-            const uint32_t keep_d = s == 0 ? 0xFFFFu : 0u;
-            const uint32_t take_s = (s != 0 && d == 0) ? 0xFFFFu : 0u;
-            const uint32_t add = ~(keep_d | take_s) & 0xFFFFu;
-            out[j] = uint16_t((d & keep_d) | (s & take_s) | (sum & add));
+        const int source_row = glow_index(row_sum, g.skip_rows, kGlowHeight);
+        if (source_row != gathered_row) {
+            const uint16_t* source = glow + source_row * kGlowWidth;
+            for (int j = 0; j < g.width; ++j)
+                gathered[j] = source[columns[j]];
+            gathered_row = source_row;
         }
+        uint16_t* out = frame + size_t(g.y + i) * size_t(scene.width) + size_t(g.x);
+        int j = 0;
+#if defined(__SSE2__)
+        for (; j + 8 <= g.width; j += 8) {
+            const __m128i s = _mm_load_si128(reinterpret_cast<const __m128i*>(gathered + j));
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + j));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), glow_blend8(s, d));
+        }
+#endif
+        for (; j < g.width; ++j)
+            out[j] = glow_blend(gathered[j], out[j]);
     }
 }
 
