@@ -4,7 +4,8 @@
 // The light sweeps round a wider ring: across the screen at the sides, in
 // front of everything (close, a large glow) at the near end, behind the
 // spheres at the far end, where they hide it and it comes out near the
-// centre of the picture with its flare and flash. The rings keep 70 units
+// centre of the picture with its flare and flash (the phases are chosen so
+// that it does so three times, at about 21, 42 and 63 seconds). The rings keep 70 units
 // apart, more than any two radii, so nothing ever passes through anything.
 // The part sets the spheres' heights itself (they bounce); the light's
 // height comes from its path.
@@ -35,18 +36,20 @@ std::vector<PathPoint> ray_path(int which)
         case 0: {
             // Starts at the far end, behind the ring of spheres.
             const float a = kPi + 2.0f * kPi * t / 21.0f;
-            const float y = 28.0f + 16.0f * std::sin(2.0f * kPi * t / 9.0f);
+            // High over the near end, low at the far end, where it passes
+            // close by the centre of the picture.
+            const float y = 26.0f - 18.0f * std::cos(a - kPi) + 4.0f * std::sin(2.0f * kPi * t / 9.0f);
             samples[i] = ring(a, 228.0f, 212.0f, y);
             break;
         }
         case 1:
-            samples[i] = ring(0.35f + 2.0f * kPi * t / 26.0f, 150.0f + 6.0f * breathe, 128.0f, 0.0f);
+            samples[i] = ring(4.0f + 2.0f * kPi * t / 26.0f, 150.0f + 6.0f * breathe, 128.0f, 0.0f);
             break;
         case 2:
-            samples[i] = ring(0.35f + kPi + 2.0f * kPi * t / 26.0f, 150.0f + 6.0f * breathe, 128.0f, 0.0f);
+            samples[i] = ring(4.0f + kPi + 2.0f * kPi * t / 26.0f, 150.0f + 6.0f * breathe, 128.0f, 0.0f);
             break;
         default:
-            samples[i] = ring(1.9f - 2.0f * kPi * t / 15.0f, 74.0f - 6.0f * breathe, 56.0f, 0.0f);
+            samples[i] = ring(5.1f - 2.0f * kPi * t / 15.0f, 74.0f - 6.0f * breathe, 56.0f, 0.0f);
             break;
         }
     }

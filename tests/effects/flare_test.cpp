@@ -80,7 +80,10 @@ TEST(RayGlow, ClippedAtEveryEdgeWithoutWritingOutside)
         RayFixture f;
         unit_scale();
         f.scene.light.position = p;
-        GuardedPicture plain(0x0841), fast(0x0841);
+        // A background with black pixels among others: both blend rules are taken.
+        GuardedPicture plain(0), fast(0);
+        for (int i = 0; i < kRayW * kRayH; ++i)
+            plain.pixels()[i] = fast.pixels()[i] = i % 3 == 0 ? 0 : uint16_t(uint32_t(i) * 40503u);
         draw_light_sprite(f.scene, plain.pixels());
         draw_light_sprite_fast(f.scene, fast.pixels());
         EXPECT_TRUE(plain.guards_intact());
