@@ -75,4 +75,42 @@ void BM_RayFrameCloseLightPlain(benchmark::State& state) { run_ray_frames(state,
 BENCHMARK(BM_RayFrameCloseLightFast)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RayFrameCloseLightPlain)->Unit(benchmark::kMillisecond);
 
+// The glow alone with the light close in front (most of the picture).
+void run_glow(benchmark::State& state, RayKernels kernels)
+{
+    if (!ray_ready()) {
+        state.SkipWithError("no archive at " TARVOK_DAT);
+        return;
+    }
+    RayScene& scene = ray_scene();
+    const Vector3 saved = scene.light.position;
+    scene.light.position = {10, 20, 160};
+    std::vector<uint16_t> frame(kFramePixels, 0x2104), previous(kFramePixels);
+    std::vector<uint32_t> wide(kFramePixels);
+    using clock = std::chrono::steady_clock;
+    clock::duration glow_time{}, present_time{};
+    for (auto _ : state) {
+        const auto t0 = clock::now();
+        if (kernels == RayKernels::fast)
+            draw_light_sprite_fast(scene, frame.data());
+        else
+            draw_light_sprite(scene, frame.data());
+        const auto t1 = clock::now();
+        std::memcpy(previous.data(), frame.data(), kFrameBytes);
+        widen_565_to_xrgb(frame.data(), wide.data(), kFramePixels);
+        benchmark::DoNotOptimize(wide.data());
+        benchmark::ClobberMemory();
+        const auto t2 = clock::now();
+        glow_time += t1 - t0;
+        present_time += t2 - t1;
+    }
+    scene.light.position = saved;
+    state.counters["present_frames"] =
+        double(glow_time.count()) / double(present_time.count() ? present_time.count() : 1);
+}
+void BM_RayGlowCloseFast(benchmark::State& state) { run_glow(state, RayKernels::fast); }
+void BM_RayGlowClosePlain(benchmark::State& state) { run_glow(state, RayKernels::plain); }
+BENCHMARK(BM_RayGlowCloseFast)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RayGlowClosePlain)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
