@@ -174,20 +174,20 @@ Canvas paint_mainligt()
             const float core = std::exp(-r2 / 0.0018f);
             const float inner = std::exp(-r2 / 0.012f);
             const float halo = std::exp(-r2 / 0.07f);
-            const float outer = std::exp(-r2 / 0.3f);
+            const float outer = std::exp(-r2 / 0.12f);
             // Thin streaks across and up, a faint cross of diagonals.
             const float streak = std::exp(-dy * dy / 0.00012f) * std::pow(std::fmax(0.0f, 1.0f - std::fabs(dx)), 2.5f);
             const float upright = std::exp(-dx * dx / 0.00015f) * std::pow(std::fmax(0.0f, 1.0f - std::fabs(dy)), 3.0f);
             Rgb v = Rgb{1.0f, 1.0f, 1.0f} * (core + 0.8f * inner) + rgb_hex(0xffd890) * (0.55f * halo) +
-                    rgb_hex(0xd07030) * (0.28f * outer) + rgb_hex(0xfff0d0) * (0.55f * streak + 0.35f * upright);
-            v = v * smoothstep(1.0f, 0.8f, r);
+                    rgb_hex(0xd07030) * (0.32f * outer) + rgb_hex(0xfff0d0) * (0.55f * streak + 0.35f * upright);
+            v = v * smoothstep(1.0f, 0.6f, r);  // no visible edge: black well before the border
             c.at(x, y) = v;
         }
     clamp_canvas(c);
     return c;
 }
 
-std::vector<uint8_t> make_mainligt_tga() { return to_file(paint_mainligt()); }
+std::vector<uint8_t> make_mainligt_tga() { return canvas_to_tga_565(paint_mainligt(), Dither::ordered); }
 
 Canvas paint_flare(const char* name)
 {
