@@ -4,9 +4,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "art/finale_pictures.h"
 #include "art/pictures.h"
 #include "formats/xm.h"
 #include "music/music.h"
+#include "paths/ribbon_paths.h"
 
 namespace {
 
@@ -47,6 +49,12 @@ const std::vector<ManifestEntry>& show_manifest()
         {"back.tga", make_back_tga, true, "full-screen pictures"},
         {"fandor.xm", make_fandor_xm, true, "music"},
         {"fandor2.xm", make_fandor2_xm, true, "music"},
+        {"ruta.nfo", make_ruta_nfo, false, "animation and paths"},
+        {"ruta2.nfo", make_ruta2_nfo, false, "animation and paths"},
+        {"manta.tga", make_manta_tga, true, "other pictures"},
+        {"credit.tga", make_credit_tga, true, "other pictures"},
+        {"greet1.tga", make_greet1_tga, true, "other pictures"},
+        {"greet2.tga", make_greet2_tga, true, "other pictures"},
     };
     return entries;
 }

@@ -7,6 +7,7 @@
 #include "data/tga.h"
 #include "driver/frame.h"
 #include "driver/globals.h"
+#include "driver/secret_part.h"
 #include "driver/show.h"
 #include "objects/bump3d_part.h"
 #include "platform/input.h"
@@ -143,7 +144,7 @@ void run_show(const Options& options)
 
     if (hidden_mode_2) {
         start_tick = tick_ms();
-        // The secret part runs here, in silence, once it exists.
+        secret_part();
     }
 
     FMUSIC_PlaySong(music_song);
