@@ -13,11 +13,7 @@ struct V3 {
     double x, y, z;
 };
 V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 V3 operator*(V3 a, double s) { return {a.x * s, a.y * s, a.z * s}; }
-double dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V3 cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-V3 unit(V3 a) { return a * (1.0 / std::sqrt(dot(a, a))); }
 
 // The centre of the blanket's leading edge, seconds into the finale (y runs
 // down the screen, z away from the viewer).
@@ -25,23 +21,21 @@ V3 centre(double t)
 {
     // It comes in from far away and high up during the first seconds.
     const double arrive = std::exp(-t / 6.0);
-    const double x = 230.0 * std::sin(0.16 * t + 0.4) + 60.0 * std::sin(0.33 * t + 1.3);
-    const double y = 130.0 * std::sin(0.23 * t + 2.1) + 40.0 * std::sin(0.35 * t) - 260.0 * arrive;
+    const double x = 160.0 * std::sin(0.16 * t + 0.4) + 45.0 * std::sin(0.33 * t + 1.3);
+    const double y = 95.0 * std::sin(0.23 * t + 2.1) + 30.0 * std::sin(0.35 * t) - 260.0 * arrive;
     // Swoops towards the viewer and back.
-    const double z = 720.0 + 150.0 * std::sin(0.11 * t + 0.9) + 70.0 * std::sin(0.29 * t + 0.2) + 900.0 * arrive;
+    const double z = 800.0 + 130.0 * std::sin(0.07 * t + 0.9) + 40.0 * std::sin(0.19 * t + 0.2) + 900.0 * arrive;
     return {x, y, z};
 }
 
-// Half the blanket's width, across its direction of flight, banked.
+// Half the blanket's width: mostly across the screen, turning slowly about
+// the view axis and tilting in depth, so that it banks without ever flipping.
 V3 half_width(double t)
 {
-    const V3 ahead = unit(centre(t + 0.5) - centre(t - 0.5));
-    // Across the flight in the screen plane, then rolled about the flight.
-    V3 across = unit(cross(ahead, V3{0, 0, 1}));
-    const V3 up = cross(across, ahead);
-    const double roll = 0.55 * std::sin(0.14 * t + 0.6) + 0.25 * std::sin(0.37 * t);
-    across = across * std::cos(roll) + up * std::sin(roll);
-    const double width = 190.0 + 25.0 * std::sin(0.21 * t + 1.0);
+    const double turn = 0.9 * std::sin(0.061 * t + 0.3) + 0.35 * std::sin(0.17 * t + 1.1);
+    const double tilt = 0.3 * std::sin(0.13 * t + 0.6);
+    const V3 across{std::cos(turn) * std::cos(tilt), std::sin(turn) * std::cos(tilt), std::sin(tilt)};
+    const double width = 175.0 + 25.0 * std::sin(0.21 * t + 1.0);
     return across * width;
 }
 

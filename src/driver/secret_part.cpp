@@ -63,20 +63,36 @@ void draw_secret_stars(const SecretStar* stars, uint32_t t, uint32_t* effect)
     }
 }
 
+namespace {
+
+// One row of the smear from a different source row; the columns come in
+// blocks of 32 that all reach the same distance (10 - block) to the side.
+void smear_row(uint32_t* __restrict row, const uint32_t* __restrict source)
+{
+    for (int block = 0; block < kW / 32; ++block) {
+        const int shift = 10 - block;
+        uint32_t* d = row + block * 32;
+        const uint32_t* s = source + block * 32 + shift;
+        for (int i = 0; i < 32; ++i)
+            d[i] = average_pixels(s[i], d[i]);
+    }
+}
+
+}  // namespace
+
 void zoom_smear(uint32_t* picture)
 {
-    static uint16_t columns[kW];
-    static bool made = false;
-    if (!made) {
-        for (int x = 0; x < kW; ++x)
-            columns[x] = uint16_t(source_column(x));
-        made = true;
-    }
     for (int r = 1; r < kH; ++r) {
         uint32_t* row = picture + r * kW;
-        const uint32_t* source = picture + source_row(r) * kW;
+        const uint32_t source = source_row(r);
+        if (source != uint32_t(r)) {
+            smear_row(row, picture + source * kW);
+            continue;
+        }
+        // The lowest rows pull from themselves: left to right, so that the
+        // right half reads pixels this pass has already rewritten.
         for (int x = 0; x < kW; ++x)
-            row[x] = average_pixels(source[columns[x]], row[x]);
+            row[x] = average_pixels(row[source_column(x)], row[x]);
     }
 }
 
@@ -93,21 +109,39 @@ void zoom_smear_plain(uint32_t* picture)
         }
 }
 
+namespace {
+
+// One row of the blur. The row above (and the pixel before the row) already
+// hold their new values; old is this row as it was, plus the pixel after it.
+// The second pixel of each pair takes only old values and the row above, so
+// all of them come first; the first pixel of each pair then takes the new
+// second pixel of the pair before it as its left neighbour.
+void blur_row(uint32_t* __restrict row, const uint32_t* __restrict old, const uint32_t* __restrict above,
+              const uint32_t* __restrict below, uint32_t before, uint32_t up_left_first)
+{
+    row[1] = blur_pixel(up_left_first, below[1], old[0], old[2]);
+    for (int x = 3; x < kW; x += 2)
+        row[x] = blur_pixel(above[x - 2], below[x], old[x - 1], old[x + 1]);
+    row[0] = blur_pixel(above[0], below[0], before, old[1]);
+    for (int x = 2; x < kW; x += 2)
+        row[x] = blur_pixel(above[x], below[x], row[x - 1], old[x + 1]);
+}
+
+}  // namespace
+
 void blur_fade(uint32_t* picture)
 {
     // Memory order: the row above is already blurred, and so is the pixel
     // left of each pair; the pair itself and everything after it are not.
     // The very first pair's up-and-left pixel would lie before the picture:
     // it is taken as black.
-    uint32_t* p = picture + kW;
-    uint32_t* const end = picture + kW * (kH - 1);
-    for (; p < end; p += 2) {
-        const uint32_t p0 = p[0], p1 = p[1];
-        const uint32_t up_left = p == picture + kW ? 0u : p[-kW - 1];
-        const uint32_t n0 = blur_pixel(p[-kW], p[kW], p[-1], p1);
-        const uint32_t n1 = blur_pixel(up_left, p[kW + 1], p0, p[2]);
-        p[0] = n0;
-        p[1] = n1;
+    static uint32_t old[kW + 1];
+    for (int r = 1; r < kH - 1; ++r) {
+        uint32_t* row = picture + r * kW;
+        for (int x = 0; x <= kW; ++x)
+            old[x] = row[x];  // the pixel after the row is the next row's first
+        const uint32_t up_left_first = r == 1 ? 0u : row[-kW - 1];
+        blur_row(row, old, row - kW, row + kW, row[-1], up_left_first);
     }
     for (int x = 0; x < kW; ++x) {
         picture[x] = 0;
@@ -142,10 +176,6 @@ void light_secret_picture(const uint16_t* picture, const uint32_t* effect, uint3
     for (uint32_t i = 0; i < kPixels; ++i) {
         const uint32_t v = (effect[i] >> 16) & 0xFF;
         const uint32_t p = picture[i];
-        if (v == 0) {
-            output[i] = 0;
-            continue;
-        }
         const uint32_t red = ((p & 0xF800u) * v) >> 16;
         const uint32_t green = (((p >> 3) & 0xFCu) * v) >> 8;
         const uint32_t blue = ((p & 0x1Fu) * v) >> 5;
