@@ -9,8 +9,8 @@
 
 #include "data/archive.h"
 #include "data/tga.h"
-#include "driver/frame.h"
-#include "driver/globals.h"
+#include "driver/frame_services.h"
+#include "base/program_state.h"
 #include "driver/secret_part.h"
 #include "driver/secret_picture.h"
 #include "finale/blanket_part.h"

@@ -8,8 +8,8 @@
 #include <cstdlib>
 
 #include "data/tga.h"
-#include "driver/frame.h"
-#include "driver/globals.h"
+#include "driver/frame_services.h"
+#include "base/program_state.h"
 #include "driver/random.h"
 #include "driver/secret_picture.h"
 #include "platform/input.h"

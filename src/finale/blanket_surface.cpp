@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "driver/globals.h"
+#include "base/program_state.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "data/archive.h"
-#include "driver/frame.h"
+#include "driver/frame_services.h"
 
 namespace {
 

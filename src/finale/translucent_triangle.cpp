@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "driver/frame.h"
-#include "driver/globals.h"
+#include "driver/frame_services.h"
+#include "base/program_state.h"
 
 namespace {
 
