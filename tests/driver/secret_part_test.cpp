@@ -4,14 +4,20 @@
 
 #include <cmath>
 #include <cstring>
+#include <regex>
+#include <string>
 #include <vector>
 
 #include "base/program_state.h"
 #include "common/bytes.h"
 #include "data/tga.h"
+#include "driver/frame_services.h"
 #include "driver/random.h"
 #include "driver/secret_part.h"
 #include "driver/secret_picture.h"
+#include "platform/input.h"
+#include "platform/platform.h"
+#include "platform/video.h"
 
 namespace {
 
@@ -130,6 +136,54 @@ TEST(SecretPicture, IsA640x480RunLengthTgaWithItsFooterThatTheReaderTakes)
     for (uint16_t p : picture)
         sum += (p >> 11) + ((p >> 5) & 63) / 2 + (p & 31);
     EXPECT_GT(sum / picture.size(), 10u);
+}
+
+}  // namespace
+
+// ---- The whole part on the headless platform.
+
+namespace {
+
+// Starts a fresh headless clock at fps frames per second.
+void start_headless(int fps)
+{
+    PlatformConfig config;
+    config.headless = true;
+    config.fps = fps;
+    std::string error;
+    ASSERT_TRUE(platform_start(config, error)) << error;
+    static uint16_t* made = lib_set_mode(kFrameWidth, kFrameHeight, 16);
+    frame_buffer = made;
+}
+
+TEST(SecretPartRun, EndsAtTheFirstFrameFiveSecondsInThenFadesFiftyFrames)
+{
+    struct Case {
+        int fps;
+        uint32_t total_ms;  // frames to t >= 5000, then 50 x (a frame + 50 ms)
+    };
+    const Case cases[] = {{50, 5020 + 50 * 70}, {10, 5100 + 50 * 150}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fps);
+        start_headless(c.fps);
+        start_tick = tick_ms();
+        secret_part();
+        EXPECT_EQ(tick_ms() - start_tick, c.total_ms);
+    }
+}
+
+TEST(SecretPartRun, ShowsItsOwnCaptionInHiddenModeOne)
+{
+    start_headless(50);
+    video_set_title("Tarvok win32");
+    hidden_mode_1 = true;
+    start_tick = tick_ms();
+    secret_part();
+    hidden_mode_1 = false;
+    const std::string title = video_last_title();
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(title, m, std::regex("Tarvok win32 :: ([0-9]+) fps"))) << title;
+    EXPECT_NEAR(std::stoi(m[1]), 50, 2);
 }
 
 }  // namespace
