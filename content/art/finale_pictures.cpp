@@ -27,18 +27,18 @@ float smoothstep(float a, float b, float x)
 
 // ---- The blanket
 
-// Brightness of the weave at a pixel: threads four pixels wide, warp and
+// Brightness of the weave at a pixel: threads eight pixels wide, warp and
 // weft crossing over and under in a twill, each thread rounded across.
 float weave(int x, int y)
 {
-    const int cell = 4;
+    const int cell = 8;
     const int cx = x / cell, cy = y / cell;
     const bool warp_on_top = ((cx + cy) % 4) < 2;  // 2/2 twill: diagonal ribs
     const float fx = (float(x % cell) + 0.5f) / float(cell), fy = (float(y % cell) + 0.5f) / float(cell);
     const float across = warp_on_top ? fx : fy;
     const float along = warp_on_top ? fy : fx;
     const float round_profile = std::sin(across * kPi);
-    return 0.55f + 0.35f * round_profile + 0.1f * std::sin(along * kPi);
+    return 0.72f + 0.2f * round_profile + 0.08f * std::sin(along * kPi);
 }
 
 Path emblem_star(Point centre, float size)
@@ -103,17 +103,17 @@ Canvas paint_manta()
     paint_mask(c, letter_rim, rgb_hex(0x140c04), 0.9f);
     paint_mask(c, letters, rgb_hex(0xa8c8d0));
 
-    // Nothing quite at full: the blanket's layers add up.
+    // At most three quarters: the overlay's letters add up with the blanket.
     for (Rgb& p : c.pixels) {
-        p.r = std::fmin(p.r, 0.85f);
-        p.g = std::fmin(p.g, 0.85f);
-        p.b = std::fmin(p.b, 0.85f);
+        p.r = std::fmin(p.r, 0.75f);
+        p.g = std::fmin(p.g, 0.75f);
+        p.b = std::fmin(p.b, 0.75f);
     }
     clamp_canvas(c);
     return c;
 }
 
-std::vector<uint8_t> make_manta_tga() { return canvas_to_tga_mapped(paint_manta(), Dither::ordered); }
+std::vector<uint8_t> make_manta_tga() { return canvas_to_tga_mapped(paint_manta(), Dither::none); }
 
 // ---- The overlay pages
 
@@ -128,9 +128,10 @@ struct PageLine {
     float tracking;
 };
 
-// The page's colours, no channel above half (the overlay blend keeps only
-// the lower half of each channel).
-const Rgb kInk[3] = {rgb_hex(0x806a30), rgb_hex(0x707a80), rgb_hex(0x7e8080)};
+// The page's colours: bright enough to read, yet with the blanket's single
+// layer under them no channel's sum reaches the bit the overlay blend drops
+// (where it does, a letter wraps round to dark).
+const Rgb kInk[3] = {rgb_hex(0xa08438), rgb_hex(0x8896a0), rgb_hex(0xa0a0a0)};
 const Rgb kRim = rgb_hex(0x04060c);
 constexpr int kLevels = 24;  // anti-aliasing steps per ink
 

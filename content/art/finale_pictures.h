@@ -8,13 +8,13 @@
 #include "imaging/canvas.h"
 
 // Woven silk in deep teal and indigo with a golden border and the show's
-// emblem in the middle; no channel above 85 percent, so that the
+// emblem in the middle; no channel above three quarters, so that the
 // halved, stacked layers of the blanket stay clear of the overlay's limits.
 Canvas paint_manta();
 std::vector<uint8_t> make_manta_tga();
 
 // Overlay pages: index 0 is transparent; letters in pale colours no brighter
-// than half, on a dark rim that dims the blanket behind them.
+// than about 60 percent, on a dark rim that dims the blanket behind them.
 std::vector<uint8_t> make_credit_tga();
 std::vector<uint8_t> make_greet1_tga();
 std::vector<uint8_t> make_greet2_tga();

@@ -2,6 +2,7 @@
 // data as the program reads it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -213,23 +214,37 @@ TEST(FinaleContent, PathsLastTheWholeFinaleAndStayInFrontOfTheCamera)
     free_ribbon_path(paths[1]);
 }
 
-TEST(FinaleContent, PicturesAreColourMappedAndTheOverlaysStayBelowHalfBrightness)
+TEST(FinaleContent, OverlayLettersOverOneLayerOfTheBlanketNeverWrapToDark)
 {
+    // The overlay blend drops each channel's top bit after halving, so a
+    // letter stays readable only while its faded colour plus the blanket
+    // under it (a texel halved over black) fits in the channel.
     std::vector<uint8_t> pixels(65536);
-    std::vector<uint32_t> palette(256);
-    const std::vector<uint8_t> manta = make_manta_tga();
-    ASSERT_EQ(decode_tga_map(manta.data(), manta.size(), pixels.data(), palette.data()), 0);
+    std::vector<uint32_t> manta(256), palette(256);
+    const std::vector<uint8_t> texture = make_manta_tga();
+    ASSERT_EQ(decode_tga_map(texture.data(), texture.size(), pixels.data(), manta.data()), 0);
+    uint32_t blanket_max[3] = {0, 0, 0};  // red, green, blue of 565 texels halved over black
+    for (uint32_t entry : manta) {
+        const uint32_t r = (entry >> 24) & 0xFF, g = (entry >> 16) & 0xFF, b = (entry >> 8) & 0xFF;
+        const uint32_t p = (((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3)) & 0xF7DF;
+        blanket_max[0] = std::max(blanket_max[0], (p >> 11) / 2);
+        blanket_max[1] = std::max(blanket_max[1], ((p >> 5) & 63) / 2);
+        blanket_max[2] = std::max(blanket_max[2], (p & 31) / 2);
+    }
     for (auto make : {make_credit_tga, make_greet1_tga, make_greet2_tga}) {
         const std::vector<uint8_t> file = make();
         ASSERT_EQ(decode_tga_map(file.data(), file.size(), pixels.data(), palette.data()), 0);
         int drawn = 0;
         for (uint8_t i : pixels)
             drawn += i != 0;
-        EXPECT_GT(drawn, 2000);    // there is text
-        EXPECT_LT(drawn, 40000);   // and the blanket shows around it
-        for (uint32_t entry : palette)
-            for (int byte = 1; byte < 4; ++byte)
-                EXPECT_LE((entry >> (8 * byte)) & 0xFF, 0x80u);
+        EXPECT_GT(drawn, 2000);   // there is text
+        EXPECT_LT(drawn, 40000);  // and the blanket shows around it
+        for (uint32_t entry : palette) {
+            const uint32_t r = (entry >> 24) & 0xFF, g = (entry >> 16) & 0xFF, b = (entry >> 8) & 0xFF;
+            EXPECT_LT(((r * 255) >> 11) + blanket_max[0], 32u);
+            EXPECT_LT(((g * 255) >> 10) + blanket_max[1], 64u);
+            EXPECT_LT(((b * 255) >> 11) + blanket_max[2], 32u);
+        }
     }
 }
 
