@@ -4,11 +4,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "art/finale_pictures.h"
 #include "art/pictures.h"
 #include "art/ray_pictures.h"
 #include "formats/xm.h"
 #include "music/music.h"
 #include "paths/ray_paths.h"
+#include "paths/ribbon_paths.h"
 
 namespace {
 
@@ -65,6 +67,13 @@ const std::vector<ManifestEntry>& show_manifest()
         {"sphere1.pth", make_sphere1_pth, true, "animation and paths"},
         {"sphere3.pth", make_sphere3_pth, true, "animation and paths"},
         {"sphere4.pth", make_sphere4_pth, true, "animation and paths"},
+        // The finale: the blanket's paths, its texture and the three overlays.
+        {"ruta.nfo", make_ruta_nfo, false, "animation and paths"},
+        {"ruta2.nfo", make_ruta2_nfo, false, "animation and paths"},
+        {"manta.tga", make_manta_tga, true, "other pictures"},
+        {"credit.tga", make_credit_tga, true, "other pictures"},
+        {"greet1.tga", make_greet1_tga, true, "other pictures"},
+        {"greet2.tga", make_greet2_tga, true, "other pictures"},
     };
     return entries;
 }
