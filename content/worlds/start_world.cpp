@@ -192,6 +192,9 @@ void add_gate(Scene& s)
         add_polygon(s, {at(xa, ha, z), at(xb, hb, z), at(xb, hb, zo), at(xa, ha, zo)},
                     dir_up(-std::cos(tm), -std::sin(tm), 0), kTrimLit, 64 * 4.0, 64 * 4.0, at(xa, ha, z), "gate arch soffit");
     }
+    // The threshold under the arch.
+    add_polygon(s, {at(-kGateHalf, 0, z), at(kGateHalf, 0, z), at(kGateHalf, 0, zo), at(-kGateHalf, 0, zo)}, dir_up(0, 1, 0),
+                kFloorLit, 256 * kStretch, 256 * kStretch, at(0, 0, 0), "gate threshold");
     // Outside: a sunlit terrace and the sky.
     add_polygon(s, {at(-700, 0, zo), at(700, 0, zo), at(700, 0, kBackdrop), at(-700, 0, kBackdrop)}, dir_up(0, 1, 0),
                 kFloorLit, 256 * kStretch, 256 * kStretch, at(0, 0, 0), "terrace");
