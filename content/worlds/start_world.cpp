@@ -245,8 +245,8 @@ std::vector<CameraKey> start_camera_keys()
     // out through an arch into the right aisle, along the windows, back into
     // the nave and through the gate into the sun.
     return {
-        {0.0, at(0, 150, 140), at(0, 210, 1400), 0},
-        {5.0, at(0, 195, 520), at(30, 250, 1700), 0},
+        {0.0, at(30, 110, 140), at(0, 330, 1400), 0},
+        {5.0, at(-50, 190, 520), at(20, 260, 1700), 0},
         {10.0, at(100, 280, 1020), at(400, 330, 1800), 0},
         {13.0, at(260, 350, 1400), at(420, 380, 2300), 0},
         {16.0, at(370, 400, 1700), at(340, 420, 2800), 0},
