@@ -151,6 +151,27 @@ inline void write_piece_fast(uint16_t* __restrict dst, int n, int32_t s, int32_t
     }
 }
 
+// ceil(2^32 / m) for the divisors of a last piece, 1 to 31.
+struct Reciprocals {
+    uint64_t of[32];
+    constexpr Reciprocals() : of{}
+    {
+        for (uint64_t m = 1; m < 32; ++m)
+            of[m] = ((uint64_t(1) << 32) + m - 1) / m;
+    }
+};
+constexpr Reciprocals kReciprocals;
+
+// d / m rounded toward zero, for 1 <= m <= 31 and |d| < 2^27 (coordinate
+// differences inside a surface are below 2^24): a multiplication by the
+// rounded-up reciprocal, whose error stays below one unit in that range.
+inline int32_t divide_toward_zero(int32_t d, int m)
+{
+    const uint64_t magnitude = uint64_t(d < 0 ? -int64_t(d) : int64_t(d));
+    const int32_t q = int32_t((magnitude * kReciprocals.of[m]) >> 32);
+    return d < 0 ? -q : q;
+}
+
 // d / 2^shift rounded toward zero, as a shift.
 inline int32_t step_toward_zero(int32_t d, int shift)
 {
@@ -196,8 +217,8 @@ void draw_span(uint16_t* row, int x0, int count, float sz_row, float tz_row, flo
             const float z_last = 65536.0f / iz_last;
             s2 = coordinate(sz, z_last, g.s_adjust, g.s_max);
             t2 = coordinate(tz, z_last, g.t_adjust, g.t_max);
-            ds = (s2 - s) / (n - 1);
-            dt = (t2 - t) / (n - 1);
+            ds = Fast ? divide_toward_zero(s2 - s, n - 1) : (s2 - s) / (n - 1);
+            dt = Fast ? divide_toward_zero(t2 - t, n - 1) : (t2 - t) / (n - 1);
         }
         if (Fast)
             write_piece_fast(dst, n, s, t, ds, dt, g, small_surface);

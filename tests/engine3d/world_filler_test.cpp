@@ -183,6 +183,33 @@ TEST(WorldFiller, ScaleBitmapAtTheScreenSizeIsACopy)
     EXPECT_EQ(destination, source);
 }
 
+TEST(WorldFiller, LastPiecesOfEveryLengthMatchThePlainFill)
+{
+    // Short last pieces of 2 to 31 pixels over long, steep coordinate runs
+    // in both directions (the steps of a last piece are a division).
+    std::vector<uint16_t> surface(256 * 256 + 16);
+    for (size_t i = 0; i < surface.size(); ++i)
+        surface[i] = uint16_t(i * 7 + 1);
+    for (float slope : {0.9f, -0.9f, 0.013f, -0.013f}) {
+        SpanGradients g{};
+        g.iz_0 = 1.0f;
+        g.sz_dx = slope;
+        g.sz_0 = slope > 0 ? 0.0f : 255.9f;
+        g.tz_dx = -slope;
+        g.tz_0 = slope > 0 ? 255.9f : 0.0f;
+        g.s_max = g.t_max = 256 * 65536 - 1;
+        g.surface = surface.data();
+        g.stride = 256;
+        for (int len = 2; len <= 64; ++len) {
+            const ScreenPolygon o = outline({{0, 7}, {0, 8}, {float(len), 8}, {float(len), 7}});
+            Picture fast, plain;
+            fill_polygon(fast.target(), o, g, 32);
+            fill_polygon_plain(plain.target(), o, g, 32);
+            ASSERT_EQ(fast.pixels, plain.pixels) << len << " " << slope;
+        }
+    }
+}
+
 TEST(WorldFiller, MipLevelThresholds)
 {
     EXPECT_EQ(choose_mip_level(0.0499f), 3);

@@ -137,6 +137,57 @@ TEST_F(WorldRender, EyeOnThePlaneDoesNotSeeThePolygon)
     EXPECT_LT(black_pixels(), int(kFramePixels));
 }
 
+// Two squares facing an eye on the -z side: a small one at z = 0 (the root)
+// and a large one at z = 100 behind it, on the root's far side.
+WrlFile near_and_far()
+{
+    WrlFile f;
+    f.vertices = {{0, 0, 0}};
+    f.edges = {{0, 0}};
+    auto square = [&](float half, float z) {
+        const uint16_t base = uint16_t(f.vertices.size());
+        // Top left, bottom left, bottom right, top right: the filler's order.
+        f.vertices.push_back({-half, -half, z});
+        f.vertices.push_back({-half, half, z});
+        f.vertices.push_back({half, half, z});
+        f.vertices.push_back({half, -half, z});
+        WrlPolygon p;
+        p.normal = {0, 0, 1};
+        p.distance = -z;
+        p.origin = {-half, -half, z};
+        p.u_axis = {2 * half, 0, 0};
+        p.v_axis = {0, 2 * half, 0};
+        p.first_entry = uint32_t(f.edge_list.size());
+        p.entry_count = 4;
+        for (uint16_t i = 0; i < 4; ++i) {
+            f.edges.push_back({uint16_t(base + i), uint16_t(base + (i + 1) % 4)});
+            f.edge_list.push_back(int16_t(f.edges.size() - 1));
+        }
+        f.polygons.push_back(p);
+    };
+    square(1, 0);
+    square(3000, 100);
+    f.polygons[0].positive_child = 1;
+    std::vector<uint8_t> mip(64 * 64, 9);
+    uint8_t pal[768];
+    for (uint8_t& c : pal)
+        c = 200;
+    wrl_add_texture(f, "flat", 64, 64, {mip.data(), mip.data(), mip.data(), mip.data()}, {pal, pal, pal, pal});
+    wrl_fixture_boxes(f);
+    return f;
+}
+
+TEST_F(WorldRender, FarSideOfAPlane5000UnitsAwayIsSkipped)
+{
+    open(near_and_far());
+    // The eye at z = -5000 is 5000 units in front of the root's plane: the
+    // large square behind it is not drawn; a little nearer, it is.
+    draw_from({{0, 0, -5000}, {0, 0, 0}, 0.0f});
+    EXPECT_EQ(picture[240 * 640 + 100], 0);
+    draw_from({{0, 0, -4999.9f}, {0, 0, 0}, 0.0f});
+    EXPECT_NE(picture[240 * 640 + 100], 0);
+}
+
 TEST_F(WorldRender, DrawWorldFrameClearsThePictureAndFollowsThePath)
 {
     WrlFixtureOptions o;
