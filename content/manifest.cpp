@@ -60,6 +60,7 @@ const std::vector<ManifestEntry>& show_manifest()
         {"start.cam", make_start_cam, true, "animation and paths"},
         {"cueva.wrl", make_cueva_wrl, false, "worlds"},
         {"cueva.cam", make_cueva_cam, true, "animation and paths"},
+        // The vase part: its texture, mesh, animation and camera.
         {"bump.tga", make_bump_tga, true, "other pictures"},
         {"jarron.tkm", make_jarron_tkm, true, "objects and materials"},
         {"jarron.seq", make_jarron_seq, true, "animation and paths"},

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "data/tga.h"
-#include "objects/float_int.h"
+#include "engine3d/math3d.h"
 
 uint16_t halving_mask(int pixel_format)
 {

@@ -11,7 +11,6 @@
 #include "data/archive.h"
 #include "data/byte_reader.h"
 #include "data/tga.h"
-#include "objects/float_int.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "objects/float_int.h"
 #include "objects/triangle_fill.h"
 
 namespace {
