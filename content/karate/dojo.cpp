@@ -57,9 +57,9 @@ Canvas paint_mat(float light)
             const double weave = 0.88 + 0.12 * std::sin(y * 2.6) + 0.05 * std::sin(x * 0.35 + y);
             const double grain = 0.06 * fbm_tiled(n, x / 16.0f, y / 16.0f, 8, 4, p);
             Rgb v = shade(rush, (weave + grain) * (0.95 - 0.25 * std::fabs(x - 64) / 64.0 * 0.3));
-            if (y < 3 || y >= 61)
+            if (y < 4 || y >= 60)
                 v = shade(border, 1.0 + 0.25 * std::sin(x * 0.9));
-            if (y == 3 || y == 60)
+            if (y == 4 || y == 59)
                 v = edge;
             if (x == 0 || x == 127)
                 v = shade(v, 0.7);
@@ -100,22 +100,23 @@ Canvas paint_plaster(float light)
 
 // A shoji panel, 64 x 128: a lattice of thin bars over paper lit from behind,
 // brighter in the middle, the frame dark.
-Canvas paint_shoji(float glow)
+Canvas paint_shoji(float glow, int w, int h)
 {
-    Canvas c = make_canvas(64, 128);
+    Canvas c = make_canvas(w, h);
     const NoiseTable n = make_noise_table(0x5A0);
     FbmParams p;
     p.octaves = 3;
-    for (int y = 0; y < 128; ++y)
-        for (int x = 0; x < 64; ++x) {
-            const double dx = (x - 31.5) / 32.0, dy = (y - 63.5) / 64.0;
-            const double fibre = 0.96 + 0.04 * fbm_tiled(n, x / 8.0f, y / 8.0f, 8, 16, p);
+    // The lattice: a bar every fourth texel across, every sixth down.
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double dx = (x - (w - 1) * 0.5) / (w * 0.5), dy = (y - (h - 1) * 0.5) / (h * 0.5);
+            const double fibre = 0.96 + 0.04 * fbm_tiled(n, x * 8.0f / w, y * 16.0f / h, 8, 16, p);
             const double centre = 1.0 - 0.22 * (dx * dx + dy * dy);
             Rgb v = shade(rgb_hex(0xFFF4D8), glow * fibre * centre);
-            const bool bar = (x % 16) < 2 || (y % 21) < 2;
+            const bool bar = x % 4 == 0 || y % 6 == 0;
             if (bar)
-                v = shade(rgb_hex(0x6A5036), 0.55 + 0.3 * glow);
-            if (x < 3 || x > 60 || y < 3 || y > 124)
+                v = shade(rgb_hex(0x8A7050), 0.55 + 0.3 * glow);
+            if (x == 0 || x == w - 1 || y == 0 || y == h - 1)
                 v = shade(rgb_hex(0x3A2A1C), 0.7);
             c.at(x, y) = v;
         }
@@ -272,11 +273,11 @@ void add_post(Scene& s, const Wall& w, double along, int tex, const std::string&
     const Vec3d in = w.along_x ? Vec3d{0, 0, d} : Vec3d{d, 0, 0};
     const Vec3d up = at(0, kH, 0);
     // Front face.
-    quad(s, a0 + in, a1 + in, a1 + in + up, a0 + in + up, wall_facing(w), tex, 16, kH, a0 + in + up, tag + " front");
+    quad(s, a0 + in, a1 + in, a1 + in + up, a0 + in + up, wall_facing(w), tex, 32, 2 * kH, a0 + in + up, tag + " front");
     // The two sides.
     const Vec3d along_dir = w.along_x ? Vec3d{1, 0, 0} : Vec3d{0, 0, 1};
-    quad(s, a0, a0 + in, a0 + in + up, a0 + up, along_dir * -1.0, tex, 16, kH, a0 + up, tag + " left");
-    quad(s, a1 + in, a1, a1 + up, a1 + in + up, along_dir, tex, 16, kH, a1 + in + up, tag + " right");
+    quad(s, a0, a0 + in, a0 + in + up, a0 + up, along_dir * -1.0, tex, 32, 2 * kH, a0 + up, tag + " left");
+    quad(s, a1 + in, a1, a1 + up, a1 + in + up, along_dir, tex, 32, 2 * kH, a1 + in + up, tag + " right");
 }
 
 // The kamoi beam along a wall at the screens' top, its front and underside.
@@ -286,8 +287,8 @@ void add_kamoi(Scene& s, const Wall& w, double a0, double a1, const std::string&
     const Vec3d in = w.along_x ? Vec3d{0, 0, d} : Vec3d{d, 0, 0};
     const Vec3d p0 = wall_point(w, a0, kKamoi), p1 = wall_point(w, a1, kKamoi);
     const Vec3d q0 = wall_point(w, a0, kKamoi + 14), q1 = wall_point(w, a1, kKamoi + 14);
-    quad(s, p0 + in, p1 + in, q1 + in, q0 + in, wall_facing(w), kBeam, 128, 14, q0 + in, tag + " face");
-    quad(s, p0, p1, p1 + in, p0 + in, dir_up(0, -1, 0), kBeam, 128, 14, p0, tag + " underside");
+    quad(s, p0 + in, p1 + in, q1 + in, q0 + in, wall_facing(w), kBeam, 256, 96, q0 + in, tag + " face");
+    quad(s, p0, p1, p1 + in, p0 + in, dir_up(0, -1, 0), kBeam, 256, 96, p0, tag + " underside");
 }
 
 void add_walls(Scene& s)
@@ -306,7 +307,7 @@ void add_walls(Scene& s)
         for (int b = 0; b < 5; ++b) {
             const double a0 = -kZ + b * kBay, a1 = a0 + kBay;
             const std::string tag = std::string(w == &left ? "left" : "right") + " wall " + std::to_string(b);
-            wall_panel(s, *w, a0, a1, 0, 80, kPlanks, 64, 64, tag + " planks");
+            wall_panel(s, *w, a0, a1, 0, 80, kPlanks, 96, 96, tag + " planks");
             if (b >= 3)
                 wall_panel(s, *w, a0, a1, 80, kKamoi, kShojiDim, kBay * 0.5, kKamoi - 80, tag + " shoji");
             else
@@ -321,7 +322,7 @@ void add_walls(Scene& s)
             wall_panel(s, back, a0, a1, 0, kKamoi, kPlasterDark, 128, 128, tag);
             continue;
         }
-        wall_panel(s, back, a0, a1, 0, kKamoi, kPlanks, 64, 64, tag);
+        wall_panel(s, back, a0, a1, 0, kKamoi, kPlanks, 96, 96, tag);
     }
     // The scroll hangs a hand's breadth in front of the plaster.
     quad(s, at(-40, 40, -kZ + 1.5), at(40, 40, -kZ + 1.5), at(40, 180, -kZ + 1.5), at(-40, 180, -kZ + 1.5),
@@ -360,19 +361,19 @@ void add_ceiling(Scene& s)
 {
     for (int b = 0; b < 5; ++b) {
         const double z0 = -kZ + b * kBay, z1 = z0 + kBay;
-        quad(s, at(-kX, kH, z0), at(kX, kH, z0), at(kX, kH, z1), at(-kX, kH, z1), dir_up(0, -1, 0), kCeiling, 128, 128,
+        quad(s, at(-kX, kH, z0), at(kX, kH, z0), at(kX, kH, z1), at(-kX, kH, z1), dir_up(0, -1, 0), kCeiling, 192, 192,
              at(-kX, kH, z0), "ceiling " + std::to_string(b));
     }
     // Beams across the room over the posts, their underside and two sides.
     for (int b = 1; b < 5; ++b) {
         const double z = -kZ + b * kBay, h = kH - 22;
         const std::string tag = "beam " + std::to_string(b);
-        quad(s, at(-kX, h, z - 9), at(kX, h, z - 9), at(kX, h, z + 9), at(-kX, h, z + 9), dir_up(0, -1, 0), kBeam, 128,
-             18, at(-kX, h, z - 9), tag + " underside");
-        quad(s, at(-kX, h, z - 9), at(kX, h, z - 9), at(kX, kH, z - 9), at(-kX, kH, z - 9), dir_up(0, 0, -1), kBeam, 128,
-             22, at(-kX, kH, z - 9), tag + " near side");
-        quad(s, at(-kX, h, z + 9), at(kX, h, z + 9), at(kX, kH, z + 9), at(-kX, kH, z + 9), dir_up(0, 0, 1), kBeam, 128,
-             22, at(-kX, kH, z + 9), tag + " far side");
+        quad(s, at(-kX, h, z - 9), at(kX, h, z - 9), at(kX, h, z + 9), at(-kX, h, z + 9), dir_up(0, -1, 0), kBeam, 256,
+             96, at(-kX, h, z - 9), tag + " underside");
+        quad(s, at(-kX, h, z - 9), at(kX, h, z - 9), at(kX, kH, z - 9), at(-kX, kH, z - 9), dir_up(0, 0, -1), kBeam, 256,
+             96, at(-kX, kH, z - 9), tag + " near side");
+        quad(s, at(-kX, h, z + 9), at(kX, h, z + 9), at(kX, kH, z + 9), at(-kX, kH, z + 9), dir_up(0, 0, 1), kBeam, 256,
+             96, at(-kX, kH, z + 9), tag + " far side");
     }
 }
 
@@ -383,19 +384,22 @@ Scene tatami_scene()
         const char* name;
         Canvas picture;
     } pictures[] = {
-        {"mat dark", paint_mat(0.35f)},
-        {"mat mid", paint_mat(0.6f)},
-        {"mat lit", paint_mat(0.85f)},
-        {"post dark", paint_wood(0.3f, rgb_hex(0x5A3C24), 0x105)},
-        {"post lit", paint_wood(0.7f, rgb_hex(0x5A3C24), 0x106)},
-        {"plaster dark", paint_plaster(0.45f)},
-        {"plaster lit", paint_plaster(0.85f)},
-        {"shoji", paint_shoji(1.0f)},
-        {"shoji dim", paint_shoji(0.78f)},
-        {"planks", paint_planks()},
-        {"ceiling", paint_ceiling()},
-        {"scroll", paint_scroll()},
-        {"beam", paint_wood(0.45f, rgb_hex(0x4A3020), 0x107)},
+        // The part's surface cache is small (133120 bytes), so the room is
+        // painted at a low texel density: large calm shapes that hold up
+        // when magnified, the detail left to the geometry.
+        {"mat dark", mip_level(paint_mat(0.35f), 2)},
+        {"mat mid", mip_level(paint_mat(0.6f), 2)},
+        {"mat lit", mip_level(paint_mat(0.85f), 2)},
+        {"post dark", mip_level(paint_wood(0.3f, rgb_hex(0x5A3C24), 0x105), 2)},
+        {"post lit", mip_level(paint_wood(0.7f, rgb_hex(0x5A3C24), 0x106), 2)},
+        {"plaster dark", mip_level(paint_plaster(0.45f), 2)},
+        {"plaster lit", mip_level(paint_plaster(0.85f), 2)},
+        {"shoji", paint_shoji(1.0f, 16, 32)},
+        {"shoji dim", paint_shoji(0.78f, 16, 32)},
+        {"planks", mip_level(paint_planks(), 2)},
+        {"ceiling", mip_level(paint_ceiling(), 2)},
+        {"scroll", mip_level(paint_scroll(), 1)},
+        {"beam", mip_level(paint_wood(0.45f, rgb_hex(0x4A3020), 0x107), 2)},
     };
     for (const auto& p : pictures)
         s.textures.push_back({p.name, p.picture});

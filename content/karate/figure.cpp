@@ -20,8 +20,8 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr int kAround = 14;
-constexpr int kAlong = 12;
+constexpr int kAround = 12;
+constexpr int kAlong = 10;
 
 struct V3 {
     double x, y, z;

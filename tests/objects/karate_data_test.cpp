@@ -16,6 +16,7 @@
 #include "objects/object_render.h"
 #include "objects/object_sequence.h"
 #include "worlds/camera_path.h"
+#include "worlds/surface_estimate.h"
 
 namespace {
 
@@ -221,6 +222,16 @@ TEST_F(KarateData, TheFeetStandOnTheFloorAndTheCameraStaysInTheRoom)
     }
     EXPECT_GT(airborne, 5) << "the kata has a jump";
     EXPECT_LT(airborne, 60);
+}
+
+// Everything the room asks of the surface cache in one frame fits the part's
+// small cache, so that no frame rebuilds what it has just evicted.
+TEST_F(KarateData, EveryFrameOfTheRoomFitsTheSurfaceCache)
+{
+    for (size_t f = 0; f < frames->size(); f += 7) {
+        const SurfaceDemand d = surface_demand(tatami_world(), (*frames)[f]);
+        ASSERT_LE(d.bytes, uint64_t(kTatamiSurfaceCache)) << "frame " << f;
+    }
 }
 
 }  // namespace
