@@ -278,8 +278,8 @@ TkmObject shin()
     return o;
 }
 
-// The foot from the heel forwards; its sole is at y = kSole below the ankle.
-constexpr double kSole = 8.0;
+// The foot from the heel forwards; its sole lies about 8 units below the
+// ankle (the kata's sole points are taken there).
 TkmObject foot()
 {
     TkmObject o;
