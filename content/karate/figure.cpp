@@ -348,7 +348,7 @@ std::vector<uint8_t> shaded_texture(const std::array<uint32_t, 8>& tones, const 
         for (int l = 0; l < 32; ++l) {
             const double x = l / 31.0;
             // Shadow keeps a cool ambient; the light warms towards the paper screens.
-            const double light = 0.2 + 0.85 * x;
+            const double light = 0.36 + 0.68 * x;  // the dojo bounces much light back
             const double warm = 0.06 * x * x;
             const double cool = 0.05 * (1 - x);
             const double red = (tones[size_t(t)] >> 16) & 255, green = (tones[size_t(t)] >> 8) & 255,
