@@ -322,6 +322,7 @@ void arms_guard(Pose& p, bool right_front)
 struct Key {
     double t;
     Pose pose;
+    bool strike = false;  // a fast move that lands a technique
 };
 
 struct Kata {
@@ -334,9 +335,13 @@ struct Kata {
     {
         t += dt;
         edit(now);
-        keys.push_back({t, now});
+        keys.push_back({t, now, dt <= 0.22});
     }
-    void hold(double dt) { to(dt, [](Pose&) {}); }
+    void hold(double dt)
+    {
+        to(dt, [](Pose&) {});
+        keys.back().strike = false;
+    }
     // Steps forward (or back) along the facing direction.
     void step(Pose& p, double distance) const
     {
@@ -364,6 +369,32 @@ void stepping_technique(Kata& k, bool lead_left, double distance, double turn,
         strike(p);
     });
     k.hold(0.55);
+}
+
+// The fight's music runs at 128 beats a minute from the moment the fight
+// starts: every strike is moved to the nearest eighth note, and the keys
+// between two strikes are spread evenly over the new interval.
+void on_the_beat(Kata& k)
+{
+    const double grid = 60.0 / 128.0 / 2.0;
+    std::vector<std::pair<double, double>> anchors = {{0.0, 0.0}};
+    for (const Key& key : k.keys) {
+        if (!key.strike)
+            continue;
+        const double snapped = std::round(key.t / grid) * grid;
+        if (snapped > anchors.back().second + 0.25 && key.t > anchors.back().first + 0.25)
+            anchors.push_back({key.t, snapped});
+    }
+    anchors.push_back({k.t, std::max(k.t, anchors.back().second + 0.25)});
+    size_t a = 1;
+    for (Key& key : k.keys) {
+        while (a + 1 < anchors.size() && key.t > anchors[a].first)
+            ++a;
+        const auto& [old0, new0] = anchors[a - 1];
+        const auto& [old1, new1] = anchors[a];
+        key.t = old1 > old0 ? new0 + (key.t - old0) * (new1 - new0) / (old1 - old0) : new1;
+    }
+    k.t = anchors.back().second;
 }
 
 Kata build_kata()
@@ -609,6 +640,7 @@ Kata build_kata()
     for (Key& key : k.keys)
         key.t *= scale;
     k.t *= scale;
+    on_the_beat(k);
     return k;
 }
 
