@@ -4,7 +4,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "art/metal.h"
 #include "art/pictures.h"
+#include "effects/meta_data.h"
 #include "formats/xm.h"
 #include "music/music.h"
 
@@ -47,6 +49,11 @@ const std::vector<ManifestEntry>& show_manifest()
         {"back.tga", make_back_tga, true, "full-screen pictures"},
         {"fandor.xm", make_fandor_xm, true, "music"},
         {"fandor2.xm", make_fandor2_xm, true, "music"},
+        {"iso.dat", make_iso_dat, true, "animation and paths"},
+        {"ruta0.dat", make_ruta0_dat, true, "animation and paths"},
+        {"ruta1.dat", make_ruta1_dat, true, "animation and paths"},
+        {"ruta2.dat", make_ruta2_dat, true, "animation and paths"},
+        {"metal7.tga", make_metal7_tga, true, "other pictures"},
     };
     return entries;
 }
