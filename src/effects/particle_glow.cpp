@@ -282,6 +282,8 @@ void compose_glow(GlowScene& glow, uint16_t* picture)
     // subtraction leaves zero).
     const __m128i dark = _mm_set1_epi16(int16_t(glow.mix_dark > 0 ? glow.mix_dark - 1 : 0));
     const bool any_dark = glow.mix_dark > 0;
+    const __m128i last = _mm_set1_epi16(int16_t(kGlowRampSize - 1));
+    const __m128i green_mask = _mm_set1_epi16(0x7E0), red_mask = _mm_set1_epi16(int16_t(0xF800));
 #endif
     for (; p + 8 <= pixels; p += 8) {
 #if defined(__SSE2__)
@@ -299,13 +301,36 @@ void compose_glow(GlowScene& glow, uint16_t* picture)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(b + p), _mm_srli_epi16(vb, 1));
             continue;
         }
+        // The ramp entries are looked up one by one; the rest runs on all
+        // eight pixels at once: the packed sums are split into their blue,
+        // green and red lanes, shifted into place and merged.
+        alignas(16) uint16_t index_a[8], index_b[8];
+        alignas(16) uint64_t sums[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(index_a), _mm_sub_epi16(va, _mm_subs_epu16(va, last)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(index_b), _mm_sub_epi16(vb, _mm_subs_epu16(vb, last)));
+        for (int k = 0; k < 8; ++k)
+            sums[k] = mix_a[index_a[k]] + mix_b[index_b[k]];
+        const __m128i* packed = reinterpret_cast<const __m128i*>(sums);
+        const __m128i v0 = _mm_load_si128(packed), v1 = _mm_load_si128(packed + 1);
+        const __m128i v2 = _mm_load_si128(packed + 2), v3 = _mm_load_si128(packed + 3);
+        const __m128i t0 = _mm_unpacklo_epi16(v0, v1), t1 = _mm_unpackhi_epi16(v0, v1);
+        const __m128i t2 = _mm_unpacklo_epi16(v2, v3), t3 = _mm_unpackhi_epi16(v2, v3);
+        const __m128i u0 = _mm_unpacklo_epi16(t0, t1), u1 = _mm_unpackhi_epi16(t0, t1);
+        const __m128i u2 = _mm_unpacklo_epi16(t2, t3), u3 = _mm_unpackhi_epi16(t2, t3);
+        const __m128i blue = _mm_srli_epi16(_mm_unpacklo_epi64(u0, u2), 8);
+        const __m128i green = _mm_and_si128(_mm_srli_epi16(_mm_unpackhi_epi64(u0, u2), 3), green_mask);
+        const __m128i red = _mm_and_si128(_mm_slli_epi16(_mm_unpacklo_epi64(u1, u3), 3), red_mask);
+        const __m128i colour = _mm_or_si128(_mm_or_si128(red, green), blue);
+        __m128i* at = reinterpret_cast<__m128i*>(out + p);
+        _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(unlit, _mm_loadu_si128(at)), _mm_andnot_si128(unlit, colour)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(a + p), _mm_srli_epi16(va, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(b + p), _mm_srli_epi16(vb, 1));
 #else
         uint64_t qa[2], qb[2];
         std::memcpy(qa, a + p, 16);
         std::memcpy(qb, b + p, 16);
         if ((qa[0] | qa[1] | qb[0] | qb[1]) == 0)
             continue;  // eight dark pixels: the picture keeps what it had
-#endif
         for (size_t k = p; k < p + 8; ++k) {
             const uint32_t ia = a[k], ib = b[k];
             const uint64_t sum = mix_a[clamp_ramp(ia)] + mix_b[clamp_ramp(ib)];
@@ -318,6 +343,7 @@ void compose_glow(GlowScene& glow, uint16_t* picture)
             a[k] = uint16_t(ia >> 1);
             b[k] = uint16_t(ib >> 1);
         }
+#endif
     }
     for (; p < pixels; ++p) {
         const uint32_t ia = a[p], ib = b[p];
