@@ -35,30 +35,41 @@ Dir normalised(Dir d)
 // The world seen along direction r (y down, z away from the viewer).
 Rgb environment(Dir r, const NoiseTable& clouds)
 {
-    const float up = -r.y;  // elevation: 1 straight up
-    const float azimuth = std::atan2(r.x, -r.z);
+    // The world is tilted a little towards the viewer, so that a surface
+    // facing the viewer shows the sky just over the horizon.
+    constexpr float kTiltCos = 0.98f, kTiltSin = 0.2f;
+    const float up = -r.y * kTiltCos - r.z * kTiltSin;  // elevation: 1 straight up
+    const float forward = r.z * kTiltCos - r.y * kTiltSin;
+    const float azimuth = std::atan2(r.x, -forward);
     Rgb c;
     if (up > 0.0f) {
         // Sky: pale at the horizon, deep blue overhead, with streaks of cloud.
         const float h = std::sqrt(up);
-        c = mix(rgb_hex(0xdfe8ff), rgb_hex(0x6f93e0), smoothstep(0.0f, 0.45f, h));
-        c = mix(c, rgb_hex(0x1c2f86), smoothstep(0.45f, 1.0f, h));
+        c = mix(rgb_hex(0xe4ecff), rgb_hex(0x7aa0ea), smoothstep(0.0f, 0.45f, h));
+        c = mix(c, rgb_hex(0x2840a8), smoothstep(0.45f, 1.0f, h));
         FbmParams p;
         p.octaves = 4;
         const float n = 0.5f + 0.5f * fbm(clouds, azimuth * 3.0f, h * 5.0f, p);
         const float cloud = smoothstep(0.55f, 0.8f, n) * (1.0f - smoothstep(0.5f, 0.95f, h));
         c = mix(c, rgb_hex(0xf4f6ff), 0.55f * cloud);
         // A bright band just over the horizon.
-        c = c + rgb_hex(0xffffff) * (0.55f * std::exp(-up * 40.0f));
+        c = c + rgb_hex(0xffffff) * (0.6f * std::exp(-up * 30.0f));
     } else {
-        // Land: a dark rim right under the horizon, lighter further down.
+        // A polished floor of tiles running to the horizon: dark violet and
+        // lavender, fading into haze far away.
         const float d = -up;
-        c = mix(rgb_hex(0x0c0a16), rgb_hex(0x3a3050), smoothstep(0.02f, 0.6f, d));
-        c = mix(c, rgb_hex(0x6a5a78), smoothstep(0.6f, 1.0f, d));
-        FbmParams p;
-        p.octaves = 3;
-        const float n = 0.5f + 0.5f * fbm(clouds, azimuth * 5.0f + 40.0f, d * 9.0f, p);
-        c = c * (0.8f + 0.4f * n);
+        const float reach = 1.0f / std::fmax(d, 0.02f);
+        const float fx = r.x * reach * 1.1f, fz = forward * reach * 1.1f;
+        const bool light = (int(std::floor(fx)) + int(std::floor(fz))) & 1;
+        // Soft grout lines between the tiles.
+        const float gx = std::fabs(fx - std::floor(fx) - 0.5f), gz = std::fabs(fz - std::floor(fz) - 0.5f);
+        const float grout = smoothstep(0.44f, 0.5f, std::fmax(gx, gz));
+        Rgb tile = light ? rgb_hex(0x8a78b8) : rgb_hex(0x1a1230);
+        tile = mix(tile, rgb_hex(0x0a0814), 0.7f * grout);
+        const float haze = 1.0f - smoothstep(0.05f, 0.4f, d);
+        c = mix(tile, rgb_hex(0x46406e), haze);
+        // Just under the horizon, a dark rim.
+        c = c * (0.35f + 0.65f * smoothstep(0.0f, 0.08f, d));
     }
     // Behind the ball lies the part's own backdrop: blue-violet.
     const float behind = smoothstep(0.35f, 0.95f, r.z);
