@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "art/metal.h"
+#include "base/program_state.h"
 #include "data/tga.h"
-#include "driver/frame.h"
-#include "driver/globals.h"
+#include "driver/frame_services.h"
 #include "driver/widen.h"
 #include "effects/meta_data.h"
 #include "effects/meta_fill.h"

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <utility>
 
-#include "driver/frame.h"
-#include "driver/globals.h"
+#include "base/program_state.h"
+#include "driver/frame_services.h"
 #include "engine3d/math3d.h"
 
 namespace {

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/program_state.h"
+#include "data/blend.h"
 #include "data/byte_reader.h"
-#include "data/tga.h"
-#include "driver/frame.h"
-#include "driver/globals.h"
+#include "driver/frame_services.h"
 #include "driver/part_table.h"
 #include "effects/meta_fill.h"
 

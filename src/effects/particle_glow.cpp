@@ -9,7 +9,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "driver/globals.h"
+#include "base/program_state.h"
 #include "driver/random.h"
 
 namespace {

@@ -40,8 +40,9 @@ TEST(MetaPaths, LastThePartAndKeepTheSurfaceOffTheWallsFacingTheViewer)
         for (int i = 0; i <= 20; ++i)
             for (int j = 0; j <= 14; ++j)
                 for (int k = 0; k <= 8; ++k)
-                    if (i == 0 || i == 20 || j == 0 || j == 14 || k == 0)
+                    if (i == 0 || i == 20 || j == 0 || j == 14 || k == 0) {
                         ASSERT_LE(grid[size_t(grid_index(i, j, k))], kIsoLevel) << "sample " << n;
+                    }
         const double d01 = distance(c[0], c[1]), d12 = distance(c[1], c[2]), d02 = distance(c[0], c[2]);
         merged += std::fmin(d01, std::fmin(d12, d02)) < 180.0;
         lone += (d01 > 290 && d02 > 290) || (d01 > 290 && d12 > 290) || (d02 > 290 && d12 > 290);

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/frame.h"
-#include "driver/globals.h"
+#include "base/program_state.h"
+#include "driver/frame_services.h"
 #include "effects/meta_fill.h"
 
 namespace {

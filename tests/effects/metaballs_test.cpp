@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "driver/frame.h"
+#include "driver/frame_services.h"
 #include "driver/part_table.h"
 #include "effects/meta_data.h"
 #include "effects/meta_fill.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/globals.h"
+#include "base/program_state.h"
 #include "effects/particle_glow.h"
 
 namespace {

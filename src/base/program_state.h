@@ -1,5 +1,8 @@
-// Process-wide settings and the screen parameters every drawing routine reads.
-// Set once at start-up (switches, start-up question) and read everywhere.
+// The state that the driver, the platform layer and the data layer all read:
+// the screen parameters with the pixel layout, the window flags and the quit
+// request. Set at start-up (switches, start-up question) or by the window's
+// events, and read everywhere. This header depends on nothing, so every layer
+// may include it without including the layers above it.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +10,7 @@
 struct ScreenParams {
     int screen_width = 640;
     int screen_height = 480;
-    int screen_pitch = 1280;  // bytes between rows of the Frame buffer
+    int screen_pitch = 1280;  // bytes between rows of the frame buffer
     int screen_center_x = 320;
     int screen_center_y = 240;
     // Start-up replaces these with 554.2562 before the first part runs.

@@ -1,4 +1,4 @@
-#include "driver/globals.h"
+#include "base/program_state.h"
 
 ScreenParams screen_params;
 
