@@ -167,18 +167,48 @@ void find_blob_extent(GlowScene& glow)
                 glow.blob_first_column = std::min(glow.blob_first_column, j);
                 glow.blob_last_column = std::max(glow.blob_last_column, j);
             }
-    // Whole groups of eight columns where the blob is wide enough: adding its
-    // zero bytes changes nothing and keeps the splat's rows in step.
-    if (glow.blob_last_column >= glow.blob_first_column) {
-        while ((glow.blob_last_column - glow.blob_first_column + 1) % 8 != 0) {
-            if (glow.blob_last_column + 1 < glow.blob_width)
-                ++glow.blob_last_column;
-            else if (glow.blob_first_column > 0)
-                --glow.blob_first_column;
-            else
-                break;
+    // Each row's span, in whole groups of eight columns where the blob is
+    // wide enough: adding its zero bytes changes nothing and keeps the
+    // splat's rows in step.
+    for (int i = 0; i < glow.blob_height && i < GlowScene::kMaxBlobRows; ++i) {
+        int first = glow.blob_width, last = -1;
+        for (int j = 0; j < glow.blob_width; ++j)
+            if (glow.blob[i * glow.blob_width + j]) {
+                first = std::min(first, j);
+                last = std::max(last, j);
+            }
+        if (last >= first) {
+            while ((last - first + 1) % 8 != 0) {
+                if (last + 1 < glow.blob_width)
+                    ++last;
+                else if (first > 0)
+                    --first;
+                else
+                    break;
+            }
         }
+        glow.blob_span_first[i] = int16_t(last >= first ? first : 0);
+        glow.blob_span_count[i] = int16_t(last >= first ? last - first + 1 : 0);
     }
+    if (!glow.shifted)
+        return;
+    for (int shift = 0; shift < 8; ++shift)
+        for (int i = 0; i < glow.blob_height; ++i) {
+            uint8_t* row = glow.shifted + (size_t(shift) * size_t(glow.blob_height) + size_t(i)) * size_t(glow.shifted_width);
+            int first = glow.shifted_width, last = -1;
+            for (int k = 0; k < glow.shifted_width; ++k) {
+                const int j = k - shift;
+                row[k] = j >= 0 && j < glow.blob_width ? glow.blob[i * glow.blob_width + j] : 0;
+                if (row[k]) {
+                    first = std::min(first, k);
+                    last = std::max(last, k);
+                }
+            }
+            first = first / 8 * 8;
+            last = last / 8 * 8 + 7;
+            glow.shifted_first[shift][i] = int16_t(last >= first ? first : 0);
+            glow.shifted_count[shift][i] = int16_t(last >= first ? last - first + 1 : 0);
+        }
 }
 
 void glow_weights(float e, int& weight_a, int& weight_b)
@@ -198,21 +228,30 @@ void glow_weights(float e, int& weight_a, int& weight_b)
 
 void splat_blob(const GlowScene& glow, int x, int y, uint16_t* intensity)
 {
-    const int c0 = glow.blob_first_column, n = glow.blob_last_column - c0 + 1;
+#if defined(__SSE2__)
+    if (glow.shifted && glow.width % 8 == 0) {
+        // Whole aligned groups only, so that overlapping splats of
+        // neighbouring particles read back exactly what was stored.
+        const int shift = x & 7;
+        const uint8_t* rows = glow.shifted + size_t(shift) * size_t(glow.blob_height) * size_t(glow.shifted_width);
+        const __m128i zero = _mm_setzero_si128();
+        for (int i = glow.blob_first_row; i <= glow.blob_last_row; ++i) {
+            const int c0 = glow.shifted_first[shift][i], n = glow.shifted_count[shift][i];
+            __m128i* d = reinterpret_cast<__m128i*>(intensity + size_t(y + i) * size_t(glow.width) + size_t(x - shift + c0));
+            const uint8_t* s = rows + size_t(i) * size_t(glow.shifted_width) + size_t(c0);
+            for (int j = 0; j < n; j += 8, ++d) {
+                const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + j));
+                _mm_storeu_si128(d, _mm_add_epi16(_mm_loadu_si128(d), _mm_unpacklo_epi8(bytes, zero)));
+            }
+        }
+        return;
+    }
+#endif
     for (int i = glow.blob_first_row; i <= glow.blob_last_row; ++i) {
+        const int c0 = glow.blob_span_first[i], n = glow.blob_span_count[i];
         uint16_t* __restrict d = intensity + size_t(y + i) * size_t(glow.width) + size_t(x + c0);
         const uint8_t* __restrict s = glow.blob + i * glow.blob_width + c0;
-        int j = 0;
-#if defined(__SSE2__)
-        // Eight blob bytes widened and added at a time.
-        const __m128i zero = _mm_setzero_si128();
-        for (; j + 8 <= n; j += 8) {
-            const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + j));
-            __m128i* at = reinterpret_cast<__m128i*>(d + j);
-            _mm_storeu_si128(at, _mm_add_epi16(_mm_loadu_si128(at), _mm_unpacklo_epi8(bytes, zero)));
-        }
-#endif
-        for (; j < n; ++j)
+        for (int j = 0; j < n; ++j)
             d[j] = uint16_t(d[j] + s[j]);
     }
 }
@@ -395,8 +434,11 @@ bool glow_setup(GlowScene& glow, int width, int height)
     glow.b.particles = static_cast<Particle*>(std::malloc(sizeof(Particle) * kGlowParticles));
     glow.b.intensity = static_cast<uint16_t*>(std::calloc(pixels, sizeof(uint16_t)));
     glow.weights = static_cast<uint16_t*>(std::malloc(64 * 256 * sizeof(uint16_t)));
+    glow.shifted_width = (glow.blob_width + 7 + 7) / 8 * 8;
+    glow.shifted = static_cast<uint8_t*>(
+        std::malloc(8 * size_t(glow.blob_height) * size_t(glow.shifted_width)));
     if (!glow.blob || !glow.a.particles || !glow.a.intensity || !glow.b.particles || !glow.b.intensity ||
-        !glow.weights)
+        !glow.weights || !glow.shifted || glow.blob_height > GlowScene::kMaxBlobRows)
         return false;
 
     for (int i = 0; i < 64; ++i)
@@ -423,5 +465,6 @@ void glow_release(GlowScene& glow)
     std::free(glow.b.intensity);
     std::free(glow.blob);
     std::free(glow.weights);
+    std::free(glow.shifted);
     glow = GlowScene{};
 }

@@ -39,6 +39,17 @@ struct GlowScene {
     // The rows and columns of the blob that hold anything, so splats skip
     // its empty border.
     int blob_first_row = 0, blob_last_row = -1, blob_first_column = 0, blob_last_column = -1;
+    // Per blob row, the columns that hold anything, widened to whole groups
+    // of eight where the blob leaves room (first, count).
+    static constexpr int kMaxBlobRows = 256;
+    int16_t blob_span_first[kMaxBlobRows] = {}, blob_span_count[kMaxBlobRows] = {};
+    // The blob moved right by 0..7 columns in rows of shifted_width bytes,
+    // with each row's span in aligned groups of eight: a splat then touches
+    // only whole aligned groups of the buffer (used when the buffer's rows
+    // are a whole number of groups).
+    uint8_t* shifted = nullptr;
+    int shifted_width = 0;
+    int16_t shifted_first[8][kMaxBlobRows] = {}, shifted_count[8][kMaxBlobRows] = {};
     GlowSystem a = {}, b = {};
     uint16_t* weights = nullptr;  // 64 x 256, entry 256 i + j = i j
     int weight_a = 0, weight_b = 0;
