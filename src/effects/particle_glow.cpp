@@ -127,7 +127,7 @@ int dark_entries(const uint64_t* mix_a, const uint64_t* mix_b)
 }
 
 
-inline uint32_t clamp_ramp(uint32_t intensity)
+[[maybe_unused]] inline uint32_t clamp_ramp(uint32_t intensity)
 {
     return intensity < uint32_t(kGlowRampSize) ? intensity : uint32_t(kGlowRampSize - 1);
 }
