@@ -175,15 +175,6 @@ void evaluate_surface(const BlanketWeight* lists, const Vector3* grid, Vector3* 
     }
 }
 
-int32_t truncate_to_int(float value)
-{
-    if (!(value > -2147483648.0f))
-        return value < 0 ? INT32_MIN : 0;  // very negative, or NaN
-    if (value >= 2147483648.0f)
-        return INT32_MAX;
-    return int32_t(value);
-}
-
 void project_blanket(const Vector3* vertices, ScreenPoint* screen)
 {
     const float cx = float(screen_params.screen_center_x), cy = float(screen_params.screen_center_y);

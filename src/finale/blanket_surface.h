@@ -51,7 +51,3 @@ void animate_grid(Vector3* grid, int step, uint32_t position);
 void evaluate_surface(const BlanketWeight* lists, const Vector3* grid, Vector3* vertices);
 // Screen positions with the projection scales of screen_params.
 void project_blanket(const Vector3* vertices, ScreenPoint* screen);
-
-// Float to int toward zero; values past the int range (and NaN) saturate
-// instead of being undefined.
-int32_t truncate_to_int(float value);

@@ -153,14 +153,14 @@ TEST(BlanketProjection, TruncatesBeforeAndAfterScalingAndKeepsYDown)
     screen_params.projection_scale_x = screen_params.projection_scale_y = 554.2562f;
     std::vector<Vector3> v(kSurfaceVertices, Vector3{0, 0, 1000});
     v[0] = {100.9f, -50.9f, 1000.0f};
-    v[1] = {0, 0, 0};  // in the eye: saturates instead of undefined conversions
+    v[1] = {0, 0, 0};  // in the eye: INT32_MIN, as the processor converts, never undefined
     std::vector<ScreenPoint> s(kSurfaceVertices);
     project_blanket(v.data(), s.data());
     EXPECT_EQ(s[0].x, int32_t(320.0f + 0.001f * (100.0f * 554.2562f)));
     EXPECT_EQ(s[0].y, int32_t(240.0f + 0.001f * (-50.0f * 554.2562f)));
     EXPECT_EQ(s[2].x, 320);
-    EXPECT_EQ(truncate_to_int(std::nanf("")), 0);
-    EXPECT_EQ(truncate_to_int(1e20f), INT32_MAX);
+    EXPECT_EQ(truncate_to_int(std::nanf("")), INT32_MIN);
+    EXPECT_EQ(truncate_to_int(1e20f), INT32_MIN);
     EXPECT_EQ(truncate_to_int(-1e20f), INT32_MIN);
     EXPECT_EQ(truncate_to_int(-2.7f), -2);
 }
