@@ -3,6 +3,7 @@
 // run, and their hot kernels fast against plain.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <vector>
@@ -28,9 +29,10 @@ double present_seconds()
     static const double seconds = [] {
         std::vector<uint16_t> picture(kFramePixels, 0x1234), previous(kFramePixels);
         std::vector<uint32_t> wide(kFramePixels);
-        const int rounds = 400;
-        double best = 1e9;
-        for (int r = 0; r < 5; ++r) {
+        // The median of seven rounds, like the frames an average over many.
+        const int rounds = 300;
+        std::vector<double> each;
+        for (int r = 0; r < 7; ++r) {
             const auto start = Clock::now();
             for (int i = 0; i < rounds; ++i) {
                 std::memcpy(previous.data(), picture.data(), kFrameBytes);
@@ -38,9 +40,10 @@ double present_seconds()
                 benchmark::DoNotOptimize(wide.data());
                 benchmark::ClobberMemory();
             }
-            best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count() / rounds);
+            each.push_back(std::chrono::duration<double>(Clock::now() - start).count() / rounds);
         }
-        return best;
+        std::sort(each.begin(), each.end());
+        return each[3];
     }();
     return seconds;
 }
