@@ -11,6 +11,7 @@
 #include "effects/meta_data.h"
 #include "formats/xm.h"
 #include "music/music.h"
+#include "objects/objects.h"
 #include "paths/ray_paths.h"
 #include "paths/ribbon_paths.h"
 
@@ -54,6 +55,11 @@ const std::vector<ManifestEntry>& show_manifest()
         {"demon.tga", make_demon_tga, true, "full-screen pictures"},
         {"fandor.xm", make_fandor_xm, true, "music"},
         {"fandor2.xm", make_fandor2_xm, true, "music"},
+        // The vase part: its texture, mesh, animation and camera.
+        {"bump.tga", make_bump_tga, true, "other pictures"},
+        {"jarron.tkm", make_jarron_tkm, true, "objects and materials"},
+        {"jarron.seq", make_jarron_seq, true, "animation and paths"},
+        {"bump.cam", make_bump_cam, true, "animation and paths"},
         // The metaballs: the case table, the balls' paths, the chrome map.
         {"iso.dat", make_iso_dat, true, "animation and paths"},
         {"ruta0.dat", make_ruta0_dat, true, "animation and paths"},
