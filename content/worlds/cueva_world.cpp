@@ -21,7 +21,7 @@
 
 namespace {
 
-enum Tex { kRockDeep, kRockDark, kRockMid, kRockLit, kWarmMid, kWarmLit, kCrystal, kWater, kCrack, kDaylight };
+enum Tex { kRockDeep, kRockDark, kRockMid, kRockLit, kWarmMid, kWarmLit, kCrystal, kWater, kCrack, kDaylight, kRockCold };
 
 constexpr int kSegments = 10;
 constexpr double kRingStep = 140.0;
@@ -148,6 +148,7 @@ Scene cueva_scene()
         {"rock warm mid", paint_cave_rock_warm(0.55f)}, {"rock warm lit", paint_cave_rock_warm(0.9f)},
         {"crystal", paint_cave_crystal()},        {"water", paint_cave_water()},
         {"crack", paint_cave_crack()},            {"daylight", paint_cave_daylight()},
+        {"rock cold", paint_cave_rock_cold(0.8f)},
     };
     for (const auto& p : pictures)
         s.textures.push_back({p.name, p.picture});
@@ -198,12 +199,14 @@ Scene cueva_scene()
         // Surfaces facing up catch more of whatever light there is.
         const double up = 0.08 * unit(facing).y;
         const double grain = 0.12 * value_noise(speckle, float(p.x / 90.0), float((p.z + p.y) / 90.0));
-        warm = crack > crystals + exit ? 1 : 0;
+        warm = crack > crystals + exit ? 1 : (crystals > 0.3 && crystals > exit ? 2 : 0);
         return 0.2 + up + grain + entry + crack + crystals + exit;
     };
     auto rock_for = [&](double l, int warm) {
-        if (warm && l > 0.45)
+        if (warm == 1 && l > 0.45)
             return l > 0.8 ? int(kWarmLit) : int(kWarmMid);
+        if (warm == 2 && l > 0.75)
+            return int(kRockCold);
         return l < 0.28 ? int(kRockDeep) : l < 0.45 ? int(kRockDark) : l < 0.7 ? int(kRockMid) : int(kRockLit);
     };
     auto world = [](Vec3d p) { return at(p.x, p.y, p.z); };
@@ -323,7 +326,7 @@ double flown_at(double t)
     const double c = kCrystalChamber, l = kLakeChamber, e = line.total();
     const double marks[][2] = {
         {0, 260},       {6, 520},        {13, c - 260},   {20, c + 260},  {25, c + 800},
-        {30, l - 480},  {39, l + 260},   {45, l + 820},   {54, e - 760},  {61, e - 330},
+        {30, l - 480},  {39, l + 260},   {46, l + 760},   {53, e - 1000}, {61, e - 260},
     };
     const int n = int(sizeof marks / sizeof marks[0]);
     if (t <= marks[0][0])

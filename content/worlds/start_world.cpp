@@ -192,6 +192,9 @@ void add_gate(Scene& s)
         add_polygon(s, {at(xa, ha, z), at(xb, hb, z), at(xb, hb, zo), at(xa, ha, zo)},
                     dir_up(-std::cos(tm), -std::sin(tm), 0), kTrimLit, 64 * 4.0, 64 * 4.0, at(xa, ha, z), "gate arch soffit");
     }
+    // The threshold under the arch.
+    add_polygon(s, {at(-kGateHalf, 0, z), at(kGateHalf, 0, z), at(kGateHalf, 0, zo), at(-kGateHalf, 0, zo)}, dir_up(0, 1, 0),
+                kFloorLit, 256 * kStretch, 256 * kStretch, at(0, 0, 0), "gate threshold");
     // Outside: a sunlit terrace and the sky.
     add_polygon(s, {at(-700, 0, zo), at(700, 0, zo), at(700, 0, kBackdrop), at(-700, 0, kBackdrop)}, dir_up(0, 1, 0),
                 kFloorLit, 256 * kStretch, 256 * kStretch, at(0, 0, 0), "terrace");
@@ -242,8 +245,8 @@ std::vector<CameraKey> start_camera_keys()
     // out through an arch into the right aisle, along the windows, back into
     // the nave and through the gate into the sun.
     return {
-        {0.0, at(0, 150, 140), at(0, 210, 1400), 0},
-        {5.0, at(0, 195, 520), at(30, 250, 1700), 0},
+        {0.0, at(30, 110, 140), at(0, 330, 1400), 0},
+        {5.0, at(-50, 190, 520), at(20, 260, 1700), 0},
         {10.0, at(100, 280, 1020), at(400, 330, 1800), 0},
         {13.0, at(260, 350, 1400), at(420, 380, 2300), 0},
         {16.0, at(370, 400, 1700), at(340, 420, 2800), 0},

@@ -356,6 +356,11 @@ CompileResult compile_world(const Scene& scene, const CompileOptions& options)
             std::vector<Rgb8> palette = quantize_palette(rgb, 256);
             const std::vector<uint8_t> indices = map_to_palette(clamped, palette, Dither::none);
             palette.resize(256);
+            // No texel is pure black on screen: the renderer clears to black,
+            // so a black pixel is one that no polygon covered.
+            for (Rgb8& c : palette)
+                if (c.r < 8 && c.g < 4 && c.b < 8)
+                    c.g = 4;
             ct.palettes[m] = palette;
             ct.mip_offsets[m] = uint32_t(world.texels.size());
             world.texels.insert(world.texels.end(), indices.begin(), indices.end());

@@ -253,6 +253,15 @@ Canvas paint_cave_rock_warm(float light)
     return c;
 }
 
+Canvas paint_cave_rock_cold(float light)
+{
+    Canvas c = paint_cave_rock(light, 11);
+    const Rgb cold = {0.8f, 0.94f, 1.15f};
+    for (Rgb& p : c.pixels)
+        p = p * cold;
+    return c;
+}
+
 Canvas paint_cave_crystal()
 {
     const int w = 64, h = 64;

@@ -20,6 +20,7 @@ Canvas paint_gateway_light();            // 128x128: the bright sky beyond the g
 // crystals, water and the crack itself.
 Canvas paint_cave_rock(float light, int seed);  // 128x128
 Canvas paint_cave_rock_warm(float light);       // 128x128: rock in the light of the crack
+Canvas paint_cave_rock_cold(float light);       // 128x128: rock in the crystals' glow
 Canvas paint_cave_crystal();                    // 64x64
 Canvas paint_cave_water();                      // 128x128
 Canvas paint_cave_crack();                      // 64x64: daylight through the ceiling
