@@ -9,10 +9,10 @@
 #include "art/ray_pictures.h"
 #include "formats/xm.h"
 #include "music/music.h"
-#include "worlds/worlds.h"
 #include "objects/objects.h"
 #include "paths/ray_paths.h"
 #include "paths/ribbon_paths.h"
+#include "worlds/worlds.h"
 
 namespace {
 
