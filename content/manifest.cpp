@@ -10,6 +10,7 @@
 #include "formats/xm.h"
 #include "music/music.h"
 #include "worlds/worlds.h"
+#include "objects/objects.h"
 #include "paths/ray_paths.h"
 #include "paths/ribbon_paths.h"
 
@@ -58,6 +59,11 @@ const std::vector<ManifestEntry>& show_manifest()
         {"start.cam", make_start_cam, true, "animation and paths"},
         {"cueva.wrl", make_cueva_wrl, false, "worlds"},
         {"cueva.cam", make_cueva_cam, true, "animation and paths"},
+        // The vase part: its texture, mesh, animation and camera.
+        {"bump.tga", make_bump_tga, true, "other pictures"},
+        {"jarron.tkm", make_jarron_tkm, true, "objects and materials"},
+        {"jarron.seq", make_jarron_seq, true, "animation and paths"},
+        {"bump.cam", make_bump_cam, true, "animation and paths"},
         // The ray part: floor, the light's glow and flare, the four paths.
         {"newdone.tga", make_newdone_tga, true, "other pictures"},
         {"far1.tga", make_far1_tga, true, "other pictures"},
