@@ -25,15 +25,20 @@ void start()
         if (quit_requested)
             demo_exit();
         const auto index = uint32_t((elapsed_seconds() - t0) * 40.0f);
-        uint16_t* screen = frame_buffer;
+        uint16_t* screen_buffer = frame_buffer;
         frame_buffer = picture;
         draw_world_frame(index);
-        frame_buffer = screen;
+        frame_buffer = screen_buffer;
         blend_average_565(picture, picture, previous_frame, kFrameBytes);
         zoom_blend(picture, zoom);
         present_frame(picture);
-        if (key_state(KEY_F1))
+        // The screenshot saves the current frame buffer: point it at the
+        // picture on screen, since this part never draws into the real one.
+        if (key_state(KEY_F1)) {
+            frame_buffer = picture;
             take_screenshot();
+            frame_buffer = screen_buffer;
+        }
     }
     log_message(1, "shut_down_world()");
     shut_down_world();
