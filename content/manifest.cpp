@@ -14,6 +14,7 @@
 #include "objects/objects.h"
 #include "paths/ray_paths.h"
 #include "paths/ribbon_paths.h"
+#include "worlds/worlds.h"
 
 namespace {
 
@@ -55,6 +56,11 @@ const std::vector<ManifestEntry>& show_manifest()
         {"demon.tga", make_demon_tga, true, "full-screen pictures"},
         {"fandor.xm", make_fandor_xm, true, "music"},
         {"fandor2.xm", make_fandor2_xm, true, "music"},
+        // Worlds are read piece by piece from the archive, so never packed.
+        {"start.wrl", make_start_wrl, false, "worlds"},
+        {"start.cam", make_start_cam, true, "animation and paths"},
+        {"cueva.wrl", make_cueva_wrl, false, "worlds"},
+        {"cueva.cam", make_cueva_cam, true, "animation and paths"},
         // The vase part: its texture, mesh, animation and camera.
         {"bump.tga", make_bump_tga, true, "other pictures"},
         {"jarron.tkm", make_jarron_tkm, true, "objects and materials"},
