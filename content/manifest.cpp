@@ -5,15 +5,17 @@
 #include <string>
 
 #include "art/finale_pictures.h"
+#include "art/metal.h"
 #include "art/pictures.h"
 #include "art/ray_pictures.h"
+#include "effects/meta_data.h"
 #include "formats/xm.h"
 #include "music/music.h"
-#include "worlds/worlds.h"
 #include "objects/objects.h"
 #include "karate/karate.h"
 #include "paths/ray_paths.h"
 #include "paths/ribbon_paths.h"
+#include "worlds/worlds.h"
 
 namespace {
 
@@ -73,6 +75,12 @@ const std::vector<ManifestEntry>& show_manifest()
         {"hair.gou", make_hair_gou, true, "objects and materials"},
         {"karate.seq", make_karate_seq, true, "animation and paths"},
         {"karate.cam", make_karate_cam, true, "animation and paths"},
+        // The metaballs: the case table, the balls' paths, the chrome map.
+        {"iso.dat", make_iso_dat, true, "animation and paths"},
+        {"ruta0.dat", make_ruta0_dat, true, "animation and paths"},
+        {"ruta1.dat", make_ruta1_dat, true, "animation and paths"},
+        {"ruta2.dat", make_ruta2_dat, true, "animation and paths"},
+        {"metal7.tga", make_metal7_tga, true, "other pictures"},
         // The ray part: floor, the light's glow and flare, the four paths.
         {"newdone.tga", make_newdone_tga, true, "other pictures"},
         {"far1.tga", make_far1_tga, true, "other pictures"},

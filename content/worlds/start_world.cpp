@@ -44,7 +44,7 @@ double light_at(double z, double x)
     return std::min(1.0, gate + aisle);
 }
 int level3(double light, int dark) { return dark + (light < 0.3 ? 0 : light < 0.62 ? 1 : 2); }
-int level2(double light, int dark) { return dark + (light < 0.5 ? 0 : 1); }
+int level2(double light, int dark) { return dark + (light < 0.4 ? 0 : 1); }
 
 std::string name(const char* what, int k)
 {
