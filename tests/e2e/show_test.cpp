@@ -306,6 +306,40 @@ TEST_F(Show, WithoutADisplayTheProgramAsksForHeadless)
     EXPECT_FALSE(file_exists(dir + "/output.log"));  // ended before the question and the log
 }
 
+// SDL's offscreen driver counts as a display when asked for by name, but has
+// no message box, and without an X display SDL's own box cannot open either:
+// the question is not shown, the program says so and runs in a window (here
+// it then stops, as there is no archive).
+TEST_F(Show, AQuestionThatCannotBeShownIsReportedAndTheShowRunsInAWindow)
+{
+    std::vector<std::string> env =
+        environment_without({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, {"SDL_VIDEODRIVER=offscreen"});
+    ProgramRun r = run_program(TARVOK_BIN, {"/log", "--nosound"}, dir, kShortRun, &env);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, " Total Tarvok: Tarvok.dat not found!!");
+    EXPECT_NE(r.err.find("tarvok: cannot show the start-up question ("), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("): running in a window; --window or --fullscreen answers it without asking\n"),
+              std::string::npos)
+        << r.err;
+    std::vector<std::string> lines = log_lines();
+    auto failed = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.rfind("Can't show the start-up question (", 0) == 0;
+    });
+    ASSERT_NE(failed, lines.end());
+    EXPECT_NE(failed->find("): running in a window"), std::string::npos) << *failed;
+    ASSERT_NE(failed + 1, lines.end());
+    EXPECT_EQ(failed[1], "   --window or --fullscreen answers it without asking");
+    EXPECT_EQ(lines.back(), "Total Tarvok: Tarvok.dat not found!!");
+
+    // Answered on the command line, nothing is asked and nothing is said.
+    remove_tree(dir + "/output.log");
+    r = run_program(TARVOK_BIN, {"/log", "--nosound", "--window"}, dir, kShortRun, &env);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "");
+    for (const std::string& line : log_lines())
+        EXPECT_EQ(line.find("start-up question"), std::string::npos) << line;
+}
+
 TEST_F(Show, HelpAndVersion)
 {
     ProgramRun help = run({"--help"});
