@@ -63,8 +63,10 @@ uint32_t* present_frame(const uint16_t* picture)
         }
         ++fps_frames;
     }
-    std::memcpy(previous_frame, picture, kFrameBytes);
-    widen_565_to_xrgb(picture, widening_buffer, kFramePixels);
+    if (picture == previous_frame)
+        widen_565_to_xrgb(picture, widening_buffer, kFramePixels);  // it is its own copy already
+    else
+        copy_and_widen_565(picture, previous_frame, widening_buffer, kFramePixels);
     video_present(widening_buffer);
     return widening_buffer;
 }
