@@ -122,7 +122,8 @@ TEST(Options, BadCommandLinesAreErrors)
         {"--part", "bogus"}, {"--part", "Start"}, {"--part"},
         {"--press", "f1"}, {"--press", "@3"}, {"--press", "nokey@3"}, {"--press", "f1@-1"},
         {"--press", "f1@x"}, {"--press", "f1@"}, {"--press", "f1@nan"},
-        {"--dump-frames", ""}, {"--help=yes"},
+        {"--dump-frames", ""}, {"--dump-frames", TARVOK_SOURCE_DIR "/README.md"},  // a file, not a folder
+        {"--help=yes"},
         {"--window", "--fullscreen"}, {"--fullscreen", "--window"},
     };
     for (const std::vector<std::string>& c : cases) {

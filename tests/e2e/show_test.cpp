@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <regex>
@@ -202,16 +203,24 @@ TEST_F(Show, HiddenModeOneGreetsTheBoss)
     EXPECT_EQ(lines[1], "Hello Boss!!");
 }
 
+// No archive, or a folder of its name: not found, not corrupt.
 TEST_F(Show, MissingArchiveIsFatal)
 {
-    ProgramRun r = run({"--headless", "/log"});
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.out, " Total Tarvok: Tarvok.dat not found!!");
-    std::vector<std::string> lines = log_lines();
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[lines.size() - 2], "");
-    EXPECT_EQ(lines.back(), "Total Tarvok: Tarvok.dat not found!!");
-    EXPECT_EQ(count(lines, kClosingLine), 0);
+    for (bool folder : {false, true}) {
+        SCOPED_TRACE(folder ? "a folder named tarvok.dat" : "no tarvok.dat");
+        remove_tree(dir + "/tarvok.dat");
+        remove_tree(dir + "/output.log");
+        if (folder)
+            ASSERT_EQ(mkdir((dir + "/tarvok.dat").c_str(), 0755), 0);
+        ProgramRun r = run({"--headless", "/log"});
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.out, " Total Tarvok: Tarvok.dat not found!!");
+        std::vector<std::string> lines = log_lines();
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[lines.size() - 2], "");
+        EXPECT_EQ(lines.back(), "Total Tarvok: Tarvok.dat not found!!");
+        EXPECT_EQ(count(lines, kClosingLine), 0);
+    }
 }
 
 TEST_F(Show, WrongSignatureIsFatal)
@@ -371,6 +380,33 @@ bool hide_archive_entry(const std::string& path, const std::string& name)
         return false;
     bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return std::fclose(f) == 0 && ok;
+}
+
+// A full-screen picture missing from the archive (and with no loose file of
+// its name) ends the start-up.
+TEST_F(Show, MissingPictureIsFatal)
+{
+    struct Case {
+        const char* picture;
+        const char* last_step;  // the last line before the error's empty line
+    };
+    const Case cases[] = {
+        {"back.tga", "Normal mode"},
+        {"title.tga", "read_tga_picture('back.tga')"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture);
+        copy_archive();
+        remove_tree(dir + "/output.log");
+        ASSERT_TRUE(hide_archive_entry(dir + "/tarvok.dat", c.picture));
+        ProgramRun r = run({"--headless", "/log"});
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.out, " Total Tarvok: Can't open Background!!");
+        std::vector<std::string> lines = log_lines();
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_EQ(lines.back(), "Total Tarvok: Can't open Background!!");
+        EXPECT_EQ(lines[lines.size() - 3], c.last_step);
+    }
 }
 
 TEST_F(Show, MissingModuleTakesTheMusicErrorPath)
