@@ -39,7 +39,7 @@ uint16_t* lib_set_mode(int width, int height, int bits_per_pixel)
         fatal_error("Can't open the display");
     size_t pixels = size_t(width) * size_t(height);
     widening_buffer = static_cast<uint32_t*>(std::calloc(pixels, 4));
-    // Some parts blend with the Previous frame on their very first frame: start it black.
+    // Some parts blend with the previous frame on their very first frame: start it black.
     previous_frame = static_cast<uint16_t*>(std::calloc(pixels, size_t(bits_per_pixel) / 8));
     uint16_t* picture = static_cast<uint16_t*>(std::malloc(pixels * size_t(bits_per_pixel) / 8));
     if (!widening_buffer || !previous_frame || !picture)

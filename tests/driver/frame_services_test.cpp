@@ -153,7 +153,7 @@ TEST_F(ScreenshotName, NoneWhenAllHundredExist)
 }
 
 struct TakeScreenshot : ScratchDir {
-    // Presses F1 count times in the scratch folder with picture as the Frame buffer.
+    // Presses F1 count times in the scratch folder with picture as the frame buffer.
     void take_screenshots(std::vector<uint16_t>& picture, int count)
     {
         uint16_t* saved = frame_buffer;
