@@ -73,6 +73,8 @@ bool encode(CaptureFile* file, AVCodecContext* codec, AVStream* stream, AVFrame*
         av_packet_rescale_ts(file->packet, codec->time_base, stream->time_base);
         file->packet->stream_index = stream->index;
         rc = av_interleaved_write_frame(file->format, file->packet);
+        if (rc >= 0 && file->format->pb && file->format->pb->error < 0)
+            rc = file->format->pb->error;  // a write that failed (a full disk) is kept here
         if (rc < 0)
             return fail(file, av_message("cannot write the capture", rc));
     }
