@@ -506,7 +506,7 @@ TEST_F(Tga, DamagedFilesFailOrDecodeWithinTheirBuffers)
         if (rnd() % 2)
             f.resize(rnd() % (f.size() + 1));
         // Exactly sized copies, so that any read past the end is caught.
-        auto exact = std::make_unique<uint8_t[]>(f.size() + 1);
+        auto exact = std::make_unique<uint8_t[]>(f.size());  // a valid pointer even for 0 bytes
         std::copy(f.begin(), f.end(), exact.get());
         decoded += decode_tga_picture(exact.get(), f.size(), picture.data(), 16, 8) == 0;
         decoded += decode_tga_map(exact.get(), f.size(), pixels.data(), pal) == 0;
