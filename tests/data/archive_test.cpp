@@ -17,12 +17,6 @@
 
 namespace {
 
-
-struct FreeDeleter {
-    void operator()(uint8_t* p) const { std::free(p); }
-};
-using Buffer = std::unique_ptr<uint8_t, FreeDeleter>;
-
 Bytes text(const std::string& s)
 {
     return Bytes(s.begin(), s.end());
