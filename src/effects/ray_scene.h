@@ -147,6 +147,3 @@ inline uint32_t average_565(uint32_t a, uint32_t b) { return ((a & 0xF7DF) + (b 
 inline uint32_t rgb32_to_565(uint32_t w) { return ((w >> 11) & 0x1F) | ((w >> 13) & 0x7E0) | ((w >> 16) & 0xF800); }
 inline uint32_t average_32(uint32_t a, uint32_t b) { return ((a & 0xFEFEFE00) + (b & 0xFEFEFE00)) >> 1; }
 
-// Truncation toward zero as the processor does it: a value out of the 32-bit
-// range (or not a number) gives INT32_MIN instead of undefined behaviour.
-int32_t truncate_to_int(float value);

@@ -7,16 +7,6 @@
 #include "base/program_state.h"
 #include "effects/ray_trace_inline.h"
 
-int32_t truncate_to_int(float value)
-{
-#if defined(__SSE2__)
-    return _mm_cvttss_si32(_mm_set_ss(value));
-#else
-    if (!(value > -2147483648.0f && value < 2147483648.0f))
-        return INT32_MIN;
-    return int32_t(value);
-#endif
-}
 
 void sort_objects(RayScene& scene)
 {
