@@ -23,7 +23,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Seconds of one present_frame without the video output: the copy into the
-// Previous frame and the widening to 32 bits (as bench_present measures it).
+// previous frame and the widening to 32 bits (as bench_present measures it).
 double present_seconds()
 {
     static const double seconds = [] {

@@ -2,7 +2,7 @@
 // with its materials, karate.seq, karate.cam from the archive named by
 // TARVOK_DAT): the room over a cleared picture, one sequence frame, the lit
 // figure over the room and the trail's blend, as a ratio to present_frame's
-// own work (the copy into the Previous frame and the widening) measured in
+// own work (the copy into the previous frame and the widening) measured in
 // the same run. The path is walked from start to end in even steps, each
 // timed frame following the untimed frames before it as in the fight.
 #include <benchmark/benchmark.h>
