@@ -5,8 +5,10 @@
 #include <string>
 
 #include "art/finale_pictures.h"
+#include "art/metal.h"
 #include "art/pictures.h"
 #include "art/ray_pictures.h"
+#include "effects/meta_data.h"
 #include "formats/xm.h"
 #include "music/music.h"
 #include "objects/objects.h"
@@ -64,6 +66,12 @@ const std::vector<ManifestEntry>& show_manifest()
         {"jarron.tkm", make_jarron_tkm, true, "objects and materials"},
         {"jarron.seq", make_jarron_seq, true, "animation and paths"},
         {"bump.cam", make_bump_cam, true, "animation and paths"},
+        // The metaballs: the case table, the balls' paths, the chrome map.
+        {"iso.dat", make_iso_dat, true, "animation and paths"},
+        {"ruta0.dat", make_ruta0_dat, true, "animation and paths"},
+        {"ruta1.dat", make_ruta1_dat, true, "animation and paths"},
+        {"ruta2.dat", make_ruta2_dat, true, "animation and paths"},
+        {"metal7.tga", make_metal7_tga, true, "other pictures"},
         // The ray part: floor, the light's glow and flare, the four paths.
         {"newdone.tga", make_newdone_tga, true, "other pictures"},
         {"far1.tga", make_far1_tga, true, "other pictures"},
