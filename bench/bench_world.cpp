@@ -1,7 +1,7 @@
 // The world engine: the span filler, surface builds, the zoom blur and the
 // edge cache each fast against plain, and real frames of the start and cave
 // parts as a ratio to present_frame's own work (the copy into the Previous
-// frame and the widening) measured in the same run.
+// frame and the widening) measured in the same run, frame by frame.
 //
 // The frames come from start.wrl / cueva.wrl and their paths in the archive
 // named by TARVOK_DAT (default tarvok.dat in the working folder, then
@@ -175,6 +175,8 @@ struct OpenedWorld {
     bool fixture = false;
     std::vector<uint16_t> picture = std::vector<uint16_t>(kFramePixels);
     std::vector<uint16_t> previous = std::vector<uint16_t>(kFramePixels);
+    std::vector<uint16_t> previous_copy = std::vector<uint16_t>(kFramePixels);
+    std::vector<uint32_t> wide = std::vector<uint32_t>(kFramePixels);
 };
 
 bool open_archive_once()
@@ -220,7 +222,7 @@ void run_frames(benchmark::State& state, OpenedWorld& w, DrawFrame draw)
 {
     const uint32_t n = uint32_t(world_camera.frames.size());
     int k = 0;
-    double total = 0;
+    double total = 0, present_total = 0;
     uint32_t builds = 0;
     for (auto _ : state) {
         const uint32_t index = n ? uint32_t(uint64_t(n - 1) * uint32_t(k % 16 * 2 + 1) / 32) : 0;
@@ -235,8 +237,18 @@ void run_frames(benchmark::State& state, OpenedWorld& w, DrawFrame draw)
         const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
         total += seconds;
         state.SetIterationTime(seconds);
+        // present_frame's work on the same picture right after it, so that
+        // both sides of the ratio see the same load on the machine.
+        const auto p0 = Clock::now();
+        std::memcpy(w.previous_copy.data(), w.picture.data(), kFrameBytes);
+        widen_565_to_xrgb(w.picture.data(), w.wide.data(), kFramePixels);
+        benchmark::ClobberMemory();
+        present_total += std::chrono::duration<double>(Clock::now() - p0).count();
     }
-    state.counters["present_frames"] = total / double(state.iterations()) / present_seconds();
+    // As in the show: against the present that follows each frame. And
+    // against present_frame's work timed on its own (a warm, quiet copy).
+    state.counters["present_frames"] = total / present_total;
+    state.counters["present_frames_isolated"] = total / double(state.iterations()) / present_seconds();
     state.counters["fixture"] = w.fixture ? 1 : 0;
     state.counters["dropped"] = dropped_polygons();
     state.counters["surface_builds"] = double(builds) / double(state.iterations());
