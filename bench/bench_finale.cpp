@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_reference.h"
 #include "data/archive.h"
 #include "data/tga.h"
 #include "driver/frame_services.h"
@@ -32,8 +33,7 @@ bool set_up()
         frame_buffer = lib_set_mode(kFrameWidth, kFrameHeight, 16);
         screen_params.projection_scale_x = 554.2562f;
         screen_params.projection_scale_y = 554.2562f;
-        const int opened = archive_open(TARVOK_DAT);
-        return opened == ARCHIVE_OK || opened == ARCHIVE_ALREADY_OPEN;
+        return bench_archive_open();
     }();
     return ready;
 }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench_reference.h"
 #include "data/archive.h"
 #include "driver/frame_contract.h"
 #include "driver/widen.h"
@@ -48,20 +49,7 @@ double present_seconds()
     return measured;
 }
 
-bool open_archive_once()
-{
-    static int state = -1;
-    if (state < 0) {
-        state = 0;
-        const char* env = std::getenv("TARVOK_DAT");
-        for (const char* name : {env, "tarvok.dat", TARVOK_DAT})
-            if (name && archive_open(name) == ARCHIVE_OK) {
-                state = 1;
-                break;
-            }
-    }
-    return state == 1;
-}
+bool open_archive_once() { return bench_archive_open(); }
 
 void BM_KaratekaFrame(benchmark::State& state)
 {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench_reference.h"
 #include "data/archive.h"
 #include "data/blend.h"
 #include "data/tga.h"
@@ -134,8 +135,7 @@ uint8_t* extract(const char* name, size_t& size)
 void BM_VaseFrame(benchmark::State& state)
 {
     screen_params.projection_scale_x = screen_params.projection_scale_y = 554.2562f;
-    archive_close();
-    if (archive_open(TARVOK_DAT) != ARCHIVE_OK) {
+    if (!bench_archive_open()) {
         state.SkipWithError("no tarvok.dat");
         return;
     }
@@ -230,7 +230,6 @@ void BM_VaseFrame(benchmark::State& state)
     std::free(seq);
     std::free(cam);
     std::free(logo_file);
-    archive_close();
 }
 BENCHMARK(BM_VaseFrame)->Unit(benchmark::kMicrosecond);
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench_reference.h"
 #include "data/archive.h"
 #include "driver/frame_services.h"
 #include "base/program_state.h"
@@ -23,7 +24,7 @@ bool ray_ready()
     if (state < 0) {
         screen_params.projection_scale_x = 554.2562f;
         screen_params.projection_scale_y = 554.2562f;
-        state = archive_open(TARVOK_DAT) == ARCHIVE_OK ? 1 : 0;
+        state = bench_archive_open() ? 1 : 0;
         if (state)
             init_ray(kFrameWidth, kFrameHeight);
     }

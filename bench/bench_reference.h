@@ -13,11 +13,32 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "data/archive.h"
 #include "driver/frame_services.h"
 #include "driver/widen.h"
+
+// The show's archive, opened once for all benchmarks of the run and never
+// closed (the archive is one per process): TARVOK_DAT from the environment,
+// else tarvok.dat in the working folder, else the build's own.
+inline bool bench_archive_open()
+{
+    static const bool opened = [] {
+        const char* names[] = {std::getenv("TARVOK_DAT"), "tarvok.dat", TARVOK_DAT};
+        for (const char* name : names) {
+            if (!name)
+                continue;
+            const int r = archive_open(name);
+            if (r == ARCHIVE_OK || r == ARCHIVE_ALREADY_OPEN)
+                return true;
+        }
+        return false;
+    }();
+    return opened;
+}
 
 // Median wall time of one call of f, over runs calls (after one to warm up).
 template <class F>

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench_reference.h"
 #include "data/archive.h"
 #include "data/tga.h"
 #include "driver/frame_contract.h"
@@ -179,20 +180,7 @@ struct OpenedWorld {
     std::vector<uint32_t> wide = std::vector<uint32_t>(kFramePixels);
 };
 
-bool open_archive_once()
-{
-    static int state = -1;
-    if (state < 0) {
-        const char* env = std::getenv("TARVOK_DAT");
-        state = 0;
-        for (const char* name : {env, "tarvok.dat", "build/tarvok.dat"})
-            if (name && archive_open(name) == ARCHIVE_OK) {
-                state = 1;
-                break;
-            }
-    }
-    return state == 1;
-}
+bool open_archive_once() { return bench_archive_open(); }
 
 // Opens the part's world as open_world does, or the fixture room in its place.
 void open_bench_world(OpenedWorld& w, const char* world, const char* camera, uint32_t cache)
