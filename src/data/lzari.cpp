@@ -247,6 +247,19 @@ uint8_t* lzari_decode_memory(const uint8_t* stream, size_t size, uint32_t* out_s
     return out;
 }
 
+uint8_t* lzari_decode_memory_checked(const uint8_t* stream, size_t size, uint32_t expected_size, size_t* consumed)
+{
+    if (consumed)
+        *consumed = 0;
+    if (expected_size > lzari_max_decoded_size(size))
+        return nullptr;
+    MemorySource src{stream, size};
+    uint8_t* out = decode_stream(src, nullptr, true, &expected_size);
+    if (consumed)
+        *consumed = src.pos;
+    return out;
+}
+
 void lzari_start_model(LzariCharModel& model)
 {
     model.symbol_cum[kLzariCharCodes] = 0;
