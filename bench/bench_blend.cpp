@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "data/tga.h"
+#include "data/blend.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/video.h"
+#include "platform/row_convert.h"
 
 namespace {
 

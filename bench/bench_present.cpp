@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/frame.h"
+#include "driver/frame_services.h"
 #include "driver/widen.h"
 
 namespace {

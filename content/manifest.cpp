@@ -45,6 +45,7 @@ const std::vector<ManifestEntry>& show_manifest()
     static const std::vector<ManifestEntry> entries = {
         {"title.tga", make_title_tga, true, "full-screen pictures"},
         {"back.tga", make_back_tga, true, "full-screen pictures"},
+        {"demon.tga", make_demon_tga, true, "full-screen pictures"},
         {"fandor.xm", make_fandor_xm, true, "music"},
         {"fandor2.xm", make_fandor2_xm, true, "music"},
     };

@@ -16,3 +16,8 @@ std::vector<uint8_t> make_title_tga();
 // faint light rays, low contrast in the middle.
 Canvas paint_back();
 std::vector<uint8_t> make_back_tga();
+
+// The karate part's opening card: an oni mask in red and black lacquer with
+// gold and ivory, before a dark crimson haze.
+Canvas paint_demon();
+std::vector<uint8_t> make_demon_tga();

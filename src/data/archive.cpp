@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/program_state.h"
 #include "data/lzari.h"
-#include "driver/globals.h"
 #include "platform/log.h"
 
 namespace {

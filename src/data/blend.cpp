@@ -2,9 +2,9 @@
 // pixel. Clearing the lowest bit of the red and green fields keeps their sums
 // from carrying into the next field, so one add and one shift halve all three
 // channels at once.
-#include <cstring>
+#include "data/blend.h"
 
-#include "data/tga.h"
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

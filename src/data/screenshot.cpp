@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "driver/globals.h"
+#include "base/program_state.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/program_state.h"
 #include "data/archive.h"
-#include "driver/globals.h"
 
 namespace {
 

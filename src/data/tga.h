@@ -1,4 +1,4 @@
-// TGA pictures, texture maps with palettes, and the 50% RGB565 blend.
+// TGA pictures and texture maps with palettes.
 #pragma once
 
 #include <cstddef>
@@ -11,8 +11,6 @@ int read_tga_picture(const char* name, void* destination, int width, int height)
 int read_tga_map(const char* name, uint8_t* pixels, uint32_t* palette);
 // Replaces each palette entry (bytes: unused, B, G, R) by its pixel value.
 void convert_pal(uint32_t* palette);
-// destination = 50% mix of a and b, per RGB565 pixel; destination may be a or b.
-void blend_average_565(void* destination, const void* a, const void* b, uint32_t byte_count);
 
 // The same readers over a TGA file already in memory (size bytes at file).
 int decode_tga_picture(const uint8_t* file, size_t size, void* destination, int width, int height);
@@ -20,6 +18,3 @@ int decode_tga_map(const uint8_t* file, size_t size, uint8_t* pixels, uint32_t* 
 
 // The pixel value of an 8-bit colour in the current layout (screen_params).
 uint32_t encode_pixel(uint32_t blue, uint32_t green, uint32_t red);
-
-// The per-pixel form of blend_average_565, kept beside the fast one to check it.
-void blend_average_565_plain(void* destination, const void* a, const void* b, uint32_t byte_count);

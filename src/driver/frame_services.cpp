@@ -1,12 +1,12 @@
-#include "driver/frame.h"
+#include "driver/frame_services.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "base/program_state.h"
 #include "data/screenshot.h"
-#include "driver/globals.h"
 #include "driver/widen.h"
 #include "platform/input.h"
 #include "platform/log.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "driver/options.h"
-#include "driver/show.h"
+#include "driver/startup.h"
 
 int main(int argc, char** argv)
 {

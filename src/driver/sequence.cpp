@@ -1,7 +1,9 @@
+#include "driver/sequence.h"
+
 #include <cstdlib>
 
-#include "driver/frame.h"
-#include "driver/show.h"
+#include "driver/frame_services.h"
+#include "driver/startup.h"
 #include "driver/title_part.h"
 #include "effects/metaballs_part.h"
 #include "effects/particle_part.h"
@@ -16,60 +18,60 @@
 
 namespace {
 
-// An empty line, then the part's line, before each of the first eight parts.
-void log_part(const char* line)
+// The finale's module, loaded and decoded at start-up so that the switch to
+// it costs no more than a frame; a failed load keeps its error code for the
+// switch.
+FMUSIC_MODULE* second_module = nullptr;
+int second_module_error = 0;
+
+// The part's own call, with what it is given.
+void run_part(DemoPart which, uint16_t* title_picture, uint16_t* back_picture)
 {
-    log_message(0, "%s", "");
-    log_message(0, "%s", line);
+    switch (which) {
+    case DemoPart::Start: start(); break;
+    case DemoPart::Title: title(title_picture); break;
+    case DemoPart::Bump3d: bump3d(title_picture); break;
+    case DemoPart::Metaballs: metaballs(back_picture); break;  // takes the picture over and frees it
+    case DemoPart::Ray:
+        ray(0);
+        log_message(0, "lib_set_mode");  // only a log line: the mode stays as it is
+        break;
+    case DemoPart::Karateka: karateka(); break;
+    case DemoPart::Cueva: cueva(); break;
+    case DemoPart::Particles: part(0); break;
+    case DemoPart::Blanket: blanket(kFrameWidth, kFrameHeight); break;
+    }
 }
 
 }  // namespace
 
 void run_sequence(DemoPart first, uint16_t* title_picture, uint16_t* back_picture)
 {
-    auto runs = [first](DemoPart p) { return int(first) <= int(p); };
-
-    if (runs(DemoPart::Start)) {
-        log_part("start()");
-        start();
+    int module = 0;  // start-up has started the first module, whatever the first part
+    for (const PartEntry& entry : kPartTable) {
+        if (int(entry.part) >= int(first)) {  // the finale, the last part, always runs
+            if (entry.module != module) {
+                switch_music();
+                module = entry.module;
+            }
+            // The parts of the first module get an empty line before their line.
+            if (entry.module == 0)
+                log_message(0, "%s", "");
+            log_message(0, "%s", entry.log_line);
+            run_part(entry.part, title_picture, back_picture);
+        } else if (entry.part == DemoPart::Metaballs) {
+            std::free(back_picture);  // the part that takes it over is skipped
+        }
+        if (entry.part == DemoPart::Bump3d)
+            std::free(title_picture);  // no later part uses it
     }
-    if (runs(DemoPart::Title)) {
-        log_part("title(logo)");
-        title(title_picture);
-    }
-    if (runs(DemoPart::Bump3d)) {
-        log_part("bump3d(logo)");
-        bump3d(title_picture);
-    }
-    std::free(title_picture);  // no later part uses it
-    if (runs(DemoPart::Metaballs)) {
-        log_part("metaballs(back)");
-        metaballs(back_picture);  // takes the picture over and frees it
-    } else {
-        std::free(back_picture);
-    }
-    if (runs(DemoPart::Ray)) {
-        log_part("ray(_320x200_avail)");
-        ray(0);
-        log_message(0, "lib_set_mode");  // only a log line: the mode stays as it is
-    }
-    if (runs(DemoPart::Karateka)) {
-        log_part("karateka()");
-        karateka();
-    }
-    if (runs(DemoPart::Cueva)) {
-        log_part("cueva()");
-        cueva();
-    }
-    if (runs(DemoPart::Particles)) {
-        log_part("part(_320x200_avail)");
-        part(0);
-    }
-
-    switch_music();
-    log_message(0, "blanket(xres,yres)");
-    blanket(kFrameWidth, kFrameHeight);
     demo_exit();
+}
+
+void preload_second_module()
+{
+    second_module = load_music_module(kModuleNames[1], MUSIC_MODE_NO_LOOPING);
+    second_module_error = second_module ? 0 : FSOUND_GetError();
 }
 
 void switch_music()
@@ -80,8 +82,12 @@ void switch_music()
         log_message(0, "ERROR!");
     music_song = nullptr;
     FSOUND_Close();
-    music_song = start_music_module("fandor2.xm", MUSIC_MODE_NO_LOOPING);
-    log_message(0, "fandor2.xm loaded");
+    start_sound_system();
+    if (!second_module)
+        music_error_exit(second_module_error);  // the failure of the load, reported where it used to happen
+    music_song = second_module;
+    second_module = nullptr;
+    log_message(0, "%s loaded", kModuleNames[1]);
     log_message(0, "play_music");
     FMUSIC_PlaySong(music_song);
     FMUSIC_SetOrder(music_song, 0);

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/frame.h"
-#include "driver/globals.h"
+#include "base/program_state.h"
+#include "driver/frame_services.h"
 #include "platform/input.h"
 
 namespace {

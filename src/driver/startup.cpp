@@ -3,11 +3,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/program_state.h"
 #include "data/archive.h"
 #include "data/tga.h"
-#include "driver/frame.h"
-#include "driver/globals.h"
-#include "driver/show.h"
+#include "driver/frame_services.h"
+#include "driver/sequence.h"
+#include "driver/startup.h"
 #include "objects/bump3d_part.h"
 #include "platform/input.h"
 #include "platform/log.h"
@@ -58,8 +59,8 @@ uint16_t* load_full_screen_picture(const char* name)
     return picture;
 }
 
-// Null when the player refuses the module or the file is missing (the
-// player's error code then says why).
+}  // namespace
+
 FMUSIC_MODULE* load_music_module(const char* name, unsigned int mode)
 {
     uint8_t* data = archive_extract(name);
@@ -71,15 +72,13 @@ FMUSIC_MODULE* load_music_module(const char* name, unsigned int mode)
     return module;
 }
 
-[[noreturn]] void music_error()
+void music_error_exit(int code)
 {
-    const char* text = music_error_text(FSOUND_GetError());
+    const char* text = music_error_text(code);
     log_message(0, "%s", text);
     std::fprintf(stderr, "tarvok: %s\n", text);
     std::exit(1);
 }
-
-}  // namespace
 
 void run_show(const Options& options)
 {
@@ -120,8 +119,9 @@ void run_show(const Options& options)
     }
     log_message(0, "tarvok.dat checked");
 
-    music_song = start_music_module("fandor.xm", MUSIC_MODE_LOOPING);
-    log_message(0, "fandor.xm loaded");
+    music_song = start_music_module(kModuleNames[0], MUSIC_MODE_LOOPING);
+    preload_second_module();
+    log_message(0, "%s loaded", kModuleNames[0]);
     log_message(0, "    Loading. Please wait...");
 
     log_message(0, "Normal mode");
@@ -149,18 +149,24 @@ void run_show(const Options& options)
     FMUSIC_PlaySong(music_song);
     start_tick = tick_ms();
 
-    DemoPart first = options.first_part;
-    if (first != DemoPart::Start && first != DemoPart::Blanket)
-        FMUSIC_SetOrder(music_song, demo_part_first_pattern(first));
-    run_sequence(first, title_picture, back_picture);
+    // A later part of the first module starts the music at its own order.
+    const PartEntry& first = part_entry(options.first_part);
+    if (first.module == 0 && first.first_order != 0)
+        FMUSIC_SetOrder(music_song, first.first_order);
+    run_sequence(options.first_part, title_picture, back_picture);
+}
+
+void start_sound_system()
+{
+    if (!FSOUND_Init(44100, 32, 0))
+        music_error_exit(FSOUND_GetError());
 }
 
 FMUSIC_MODULE* start_music_module(const char* name, unsigned int mode)
 {
-    if (!FSOUND_Init(44100, 32, 0))
-        music_error();
+    start_sound_system();
     FMUSIC_MODULE* module = load_music_module(name, mode);
     if (!module)
-        music_error();
+        music_error_exit(FSOUND_GetError());
     return module;
 }

@@ -2,8 +2,9 @@
 
 #include <cstring>
 
-#include "driver/frame.h"
-#include "driver/globals.h"
+#include "base/program_state.h"
+#include "driver/frame_services.h"
+#include "driver/part_table.h"
 #include "platform/input.h"
 #include "platform/log.h"
 
@@ -17,7 +18,7 @@ void title(uint16_t* logo)
     std::memcpy(frame_buffer, logo, kFrameBytes);
     // Tested before the first frame: when the music is already past the mark,
     // only the two white frames were shown.
-    while (song_position() < 0x70000) {
+    while (song_position() < part_end_mark(DemoPart::Title)) {
         present_frame(frame_buffer);
         if (quit_requested)
             demo_exit();

@@ -9,6 +9,6 @@
 
 void metaballs(uint16_t* back)
 {
-    run_stand_in_loop("metaballs", 0x140000, back);
+    run_stand_in_loop("metaballs", part_end_mark(DemoPart::Metaballs), back);
     std::free(back);
 }

@@ -7,5 +7,5 @@
 void part(int avail_320x200)
 {
     (void)avail_320x200;
-    run_stand_in_loop("part", 0x420000, nullptr);
+    run_stand_in_loop("part", part_end_mark(DemoPart::Particles), nullptr);
 }

@@ -7,5 +7,5 @@
 void ray(int avail_320x200)
 {
     (void)avail_320x200;
-    run_stand_in_loop("ray", 0x1F0000, nullptr);
+    run_stand_in_loop("ray", part_end_mark(DemoPart::Ray), nullptr);
 }

@@ -6,5 +6,5 @@
 
 void cueva()
 {
-    run_stand_in_loop("cueva", 0x3E0000, nullptr);
+    run_stand_in_loop("cueva", part_end_mark(DemoPart::Cueva), nullptr);
 }

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "driver/globals.h"
+#include "base/program_state.h"
 
 namespace {
 

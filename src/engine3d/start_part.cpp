@@ -6,5 +6,5 @@
 
 void start()
 {
-    run_stand_in_loop("start", 0x50000, nullptr);
+    run_stand_in_loop("start", part_end_mark(DemoPart::Start), nullptr);
 }

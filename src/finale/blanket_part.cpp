@@ -4,7 +4,7 @@
 // labelled frame.
 #include "finale/blanket_part.h"
 
-#include "driver/frame.h"
+#include "driver/frame_contract.h"
 #include "driver/stand_in_frame.h"
 
 void blanket(int xres, int yres)
@@ -13,5 +13,5 @@ void blanket(int xres, int yres)
     (void)yres;
     base_pattern = 32;
     base_row = 0;
-    run_stand_in_loop("blanket", 0x140000, nullptr);
+    run_stand_in_loop("blanket", part_end_mark(DemoPart::Blanket), nullptr);
 }

@@ -11,5 +11,5 @@ void init_bump3d()
 
 void bump3d(uint16_t* logo)
 {
-    run_stand_in_loop("bump3d", 0xF0000, logo);
+    run_stand_in_loop("bump3d", part_end_mark(DemoPart::Bump3d), logo);
 }

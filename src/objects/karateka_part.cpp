@@ -6,5 +6,5 @@
 
 void karateka()
 {
-    run_stand_in_loop("karateka", 0x300000, nullptr);
+    run_stand_in_loop("karateka", part_end_mark(DemoPart::Karateka), nullptr);
 }

@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "driver/globals.h"
+#include "base/program_state.h"
 #include "platform/backend.h"
 #include "platform/png_file.h"
 

@@ -1,16 +1,12 @@
 #include "platform/platform.h"
 
-#include <cstdio>
-
 #include "platform/backend.h"
-#include "platform/video.h"
 
 namespace {
 
 PlatformConfig active_config;
 const PlatformBackend* active = &sdl_backend;
 bool started = false;
-char last_title[256];  // the size of the caption buffer of the window
 
 }  // namespace
 
@@ -40,17 +36,3 @@ bool platform_ask_yes_no(const char* caption, const char* text) { return active-
 const PlatformBackend& platform_backend() { return *active; }
 
 const PlatformConfig& platform_config() { return active_config; }
-
-int video_open(int width, int height, const char* title) { return active->video_open(width, height, title); }
-
-int video_present(const uint32_t* picture) { return active->video_present(picture); }
-
-void video_set_title(const char* text)
-{
-    std::snprintf(last_title, sizeof last_title, "%s", text ? text : "");
-    active->video_set_title(last_title);
-}
-
-const char* video_last_title() { return last_title; }
-
-void video_close() { active->video_close(); }

@@ -4,7 +4,7 @@
 // 24-bit packing) and finish the remainder one pixel at a time; they store
 // unaligned, and assume a little-endian machine, as the formats' byte
 // layouts do.
-#include "platform/video.h"
+#include "platform/row_convert.h"
 
 #include <cstring>
 #if defined(__SSE2__)

@@ -4,11 +4,11 @@
 // request.
 #include <SDL.h>
 
-#include "driver/globals.h"
+#include "base/program_state.h"
 #include "platform/backend.h"
 #include "platform/log_window.h"
+#include "platform/row_convert.h"
 #include "platform/sdl_video.h"
-#include "platform/video.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "base/program_state.h"
+#include "common/scratch_dir.h"
 #include "data/archive.h"
 #include "data/lzari.h"
-#include "driver/globals.h"
 #include "formats/archive_write.h"
 #include "platform/log.h"
-#include "common/scratch_dir.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "data/screenshot.h"
-#include "driver/globals.h"
+#include "base/program_state.h"
 #include "common/scratch_dir.h"
+#include "data/screenshot.h"
 
 namespace {
 

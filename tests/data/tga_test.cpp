@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "base/program_state.h"
+#include "common/scratch_dir.h"
 #include "data/archive.h"
+#include "data/blend.h"
 #include "data/tga.h"
-#include "driver/globals.h"
 #include "formats/archive_write.h"
 #include "formats/tga_write.h"
-#include "common/scratch_dir.h"
 
 namespace {
 

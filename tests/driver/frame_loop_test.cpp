@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/frame.h"
-#include "driver/globals.h"
+#include "base/program_state.h"
+#include "driver/frame_services.h"
 #include "driver/stand_in_frame.h"
 #include "driver/title_part.h"
 #include "formats/xm.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/frame.h"
+#include "driver/frame_services.h"
 
 namespace {
 

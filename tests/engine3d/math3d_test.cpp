@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/globals.h"
+#include "base/program_state.h"
 #include "engine3d/camera_frame.h"
 #include "engine3d/math3d.h"
 

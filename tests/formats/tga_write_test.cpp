@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/program_state.h"
 #include "data/tga.h"
-#include "driver/globals.h"
 #include "formats/tga_write.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "data/tga.h"
-#include "driver/globals.h"
+#include "base/program_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

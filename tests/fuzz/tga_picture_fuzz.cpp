@@ -9,7 +9,7 @@
 #include <initializer_list>
 
 #include "data/tga.h"
-#include "driver/globals.h"
+#include "base/program_state.h"
 
 namespace {
 

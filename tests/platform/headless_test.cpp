@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/globals.h"
+#include "base/program_state.h"
 #include "platform/input.h"
 #include "platform/platform.h"
 #include "platform/video.h"

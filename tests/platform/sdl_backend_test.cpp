@@ -1,5 +1,5 @@
-// The SDL backend on SDL's "offscreen" video driver and "dummy" audio
-// device, so it runs without a display or a sound card. Each test runs in a
+// The SDL backend on SDL's "offscreen" video driver and without a sound
+// device (--nosound), so it runs without a display or a sound card. Each test runs in a
 // child process (the SDL backend starts once per process).
 #include <gtest/gtest.h>
 
@@ -7,12 +7,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "driver/globals.h"
+#include "base/program_state.h"
 #include "formats/xm.h"
 #include "platform/input.h"
 #include "platform/log.h"
@@ -118,7 +120,7 @@ void nosound_music_clock_runs()
     m.orders = {0};
     std::vector<uint8_t> file = xm_write(m);
     for (int round = 0; round < 2; ++round) {  // the driver closes and starts the sound between modules
-        require(FSOUND_Init(44100, 32, 0) != 0, "FSOUND_Init on the dummy device");
+        require(FSOUND_Init(44100, 32, 0) != 0, "FSOUND_Init without a sound device");
         FMUSIC_MODULE* module = FMUSIC_LoadSongEx(file.data(), 0, int(file.size()), MUSIC_MODE_LOOPING, nullptr, 0);
         require(module != nullptr, "load");
         require(FMUSIC_PlaySong(module) == 1, "play");
@@ -126,11 +128,57 @@ void nosound_music_clock_runs()
         uint32_t start = tick_ms();
         while (tick_ms() - start < 600)
             sleep_ms(10);
-        require(FMUSIC_GetRow(module) >= 2, "the music clock advances on the dummy device");
+        require(FMUSIC_GetRow(module) >= 2, "the music clock advances without a sound device");
         require(FMUSIC_GetPattern(module) == 0, "pattern 0");
         require(FMUSIC_StopSong(module) == 1 && FMUSIC_FreeSong(module) == 1, "stop and free");
         FSOUND_Close();
     }
+    std::_Exit(0);
+}
+
+// Without a sound device the music clock must keep the wall clock's pace:
+// the parts that use both (camera flights, the karate fight) lose their sync
+// otherwise. Rows of 10 ms (speed 1 at 250 BPM: 441 frames a row at 44100 Hz)
+// over four patterns of 256 rows, measured for six seconds against the
+// system's steady clock.
+void nosound_music_clock_keeps_real_time()
+{
+    start_sdl(true);
+    constexpr int kRows = 256;
+    constexpr double kRowSeconds = 0.010;
+    XmModule m;
+    m.channels = 2;
+    m.tempo = 1;
+    m.bpm = 250;
+    XmSample s;
+    s.name = "square";
+    for (int i = 0; i < 64; ++i)
+        s.data.push_back(int16_t(i < 32 ? 9000 : -9000));
+    m.instruments.push_back(xm_single_sample_instrument("square", s));
+    for (int p = 0; p < 4; ++p)
+        m.patterns.push_back(m.make_pattern(kRows));
+    m.orders = {0, 1, 2, 3};
+    std::vector<uint8_t> file = xm_write(m);
+    require(FSOUND_Init(44100, 32, 0) != 0, "FSOUND_Init without a sound device");
+    FMUSIC_MODULE* module = FMUSIC_LoadSongEx(file.data(), 0, int(file.size()), MUSIC_MODE_LOOPING, nullptr, 0);
+    require(module != nullptr, "load");
+    using Clock = std::chrono::steady_clock;
+    require(FMUSIC_PlaySong(module) == 1, "play");
+    Clock::time_point start = Clock::now();
+    double wall = 0.0;
+    double music = 0.0;
+    while (wall < 6.0) {
+        sleep_ms(7);  // frames come at their own pace; each reads the clock
+        int row = FMUSIC_GetRow(module);
+        int pattern = FMUSIC_GetPattern(module);
+        wall = std::chrono::duration<double>(Clock::now() - start).count();
+        music = (pattern * kRows + row) * kRowSeconds;
+    }
+    // The row read lags the wall clock by up to one row; a clock that runs 1 %
+    // slow loses 60 ms here.
+    double drift = (music + kRowSeconds / 2 - wall) / wall;
+    std::fprintf(stderr, "music %.3f s after %.3f s of wall time: drift %+.3f %%\n", music, wall, drift * 100);
+    require(std::abs(drift) < 0.003, "the music clock keeps the wall clock's pace within 0.3 %");
     std::_Exit(0);
 }
 
@@ -202,6 +250,11 @@ TEST(SdlBackend, WithoutASoundDeviceInitFailsWithError3)
 TEST(SdlBackend, NosoundMusicClockRuns)
 {
     EXPECT_EXIT(nosound_music_clock_runs(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(SdlBackend, NosoundMusicClockKeepsRealTime)
+{
+    EXPECT_EXIT(nosound_music_clock_keeps_real_time(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // When each order of a module plays, as libopenmpt plays it from order 0
-// (tempo and BPM changes included), and when the Song position reaches given marks.
+// (tempo and BPM changes included), and when the song position reaches given marks.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "driver/part_table.h"  // song_mark: song positions as marks are written
 
 struct ModuleOrderTime {
     int order = 0;
@@ -20,9 +22,6 @@ struct ModuleTimeline {
     double duration_s = 0;            // libopenmpt's length of the song, played once
     std::vector<double> mark_s;       // per asked mark; negative when the position never reaches it
 };
-
-// Song position of a pattern and row, as marks are written.
-inline constexpr uint32_t song_mark(int pattern, int row) { return uint32_t(pattern) * 0x10000u + uint32_t(row); }
 
 // Fills timeline from the module file; the marks are Song positions
 // (pattern - base_pattern) x 0x10000 + row, reached when the position,

@@ -4,41 +4,58 @@
 #include <cstdarg>
 #include <iterator>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
 constexpr double NONE = -1;
 
-ShowModule make_fandor()
+// The planned length of each part in seconds, in the order of kPartTable.
+constexpr double kPartTargets[kDemoPartCount] = {32, 10, 48, 34, 70, 76, 60, 26, 106};
+
+// The offsets the music is composed for around the marks inside parts.
+struct MarkTargets {
+    DemoPart part;
+    const char* name;
+    double after_start_s;
+    double before_end_s;
+};
+constexpr MarkTargets kMarkTargets[] = {
+    {DemoPart::Karateka, "fight", 16, NONE},
+    {DemoPart::Particles, "rush", NONE, 4},
+};
+
+// The parts of one module and their marks, from the part table. A part starts
+// at row 0 of its first order; both modules play their patterns in order
+// from the base pattern, so that is the song position of the order.
+ShowModule show_module_from_table(int module, int base_pattern)
 {
     ShowModule m;
-    m.file = "fandor.xm";
-    m.base_pattern = 0;
-    m.parts = {
-        {"start", song_mark(0, 0), song_mark(5, 0), 32},
-        {"title", song_mark(5, 0), song_mark(7, 0), 10},
-        {"bump3d", song_mark(7, 0), song_mark(15, 0), 48},
-        {"metaballs", song_mark(15, 0), song_mark(20, 0), 34},
-        {"ray", song_mark(20, 0), song_mark(31, 0), 70},
-        {"karateka", song_mark(31, 0), song_mark(48, 0), 76},
-        {"cueva", song_mark(48, 0), song_mark(62, 0), 60},
-        {"part", song_mark(62, 0), song_mark(66, 0), 26},
-    };
-    m.marks = {
-        {"logo off", "bump3d", song_mark(11, 0), NONE, NONE},
-        {"lines", "metaballs", song_mark(19, 33), NONE, NONE},
-        {"fight", "karateka", song_mark(37, 208), 16, NONE},
-        {"rush", "part", song_mark(65, 1), NONE, 4},
-    };
+    m.file = kModuleNames[module];
+    m.base_pattern = base_pattern;
+    for (const PartEntry& p : kPartTable)
+        if (p.module == module)
+            m.parts.push_back({p.name, song_mark(uint32_t(p.first_order), 0), p.end_mark, kPartTargets[int(p.part)]});
+    for (const PartMark& mark : kPartMarks) {
+        if (part_entry(mark.part).module != module)
+            continue;
+        ShowMark sm{mark.name, part_entry(mark.part).name, mark.first_shown, NONE, NONE};
+        for (const MarkTargets& t : kMarkTargets) {
+            if (t.part == mark.part && std::strcmp(t.name, mark.name) == 0) {
+                sm.target_after_start_s = t.after_start_s;
+                sm.target_before_end_s = t.before_end_s;
+            }
+        }
+        m.marks.push_back(sm);
+    }
     return m;
 }
 
+ShowModule make_fandor() { return show_module_from_table(0, 0); }
+
 ShowModule make_fandor2()
 {
-    ShowModule m;
-    m.file = "fandor2.xm";
-    m.base_pattern = 32;
-    m.parts = {{"blanket", song_mark(0, 0), song_mark(52 - 32, 0), 106}};
+    ShowModule m = show_module_from_table(1, int(kSecondModuleBasePattern));
     // The blanket ripples on these rows; good places for hits.
     struct Window { int pattern, first, last; };
     static const Window windows[] = {{35, 9, 12}, {36, 1, 4}, {36, 45, 48}, {37, 25, 28},
@@ -47,7 +64,8 @@ ShowModule make_fandor2()
     for (size_t i = 0; i < std::size(windows); ++i) {
         const Window& w = windows[i];
         std::snprintf(names[i], sizeof names[i], "ripple %d:%d-%d", w.pattern, w.first, w.last);
-        m.marks.push_back({names[i], "blanket", song_mark(w.pattern - 32, w.first), NONE, NONE});
+        uint32_t position = song_mark(uint32_t(w.pattern) - kSecondModuleBasePattern, uint32_t(w.first));
+        m.marks.push_back({names[i], "blanket", position, NONE, NONE});
     }
     return m;
 }

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-// A part runs from start_mark to end_mark (Song positions).
+// A part runs from start_mark to end_mark (song positions).
 struct ShowPart {
     const char* name;
     uint32_t start_mark;

@@ -1,7 +1,7 @@
 #include "formats/tga_view.h"
 
+#include "base/program_state.h"
 #include "data/tga.h"
-#include "driver/globals.h"
 #include "platform/png_file.h"
 
 namespace {

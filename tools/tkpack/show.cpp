@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/program_state.h"
 #include "data/archive.h"
-#include "driver/globals.h"
 #include "formats/tga_view.h"
 #include "tkpack/commands.h"
 #include "tkpack/tkpack_util.h"

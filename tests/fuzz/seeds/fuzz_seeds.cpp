@@ -21,7 +21,7 @@
 
 #include "data/archive.h"
 #include "data/tga.h"
-#include "driver/globals.h"
+#include "base/program_state.h"
 #include "formats/archive_write.h"
 #include "formats/lzari_encode.h"
 #include "formats/tga_write.h"
