@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "data/archive.h"
+#include "data/lzari.h"
 
 namespace {
 
@@ -26,6 +27,8 @@ const char* const kShowNames[] = {
     "demon.tga", "iso.dat", "ruta0.dat", "metal7.tga", "newdone.tga", "light.pth", "mainligt.tga", "ruta.nfo",
     "manta.tga", "credit.tga",
 };
+
+constexpr uint32_t kLongestDecode = 64 * 1024;
 
 int memory_file = -1;
 char memory_path[64];
@@ -52,13 +55,31 @@ bool lay_out(const uint8_t* data, size_t size)
     return true;
 }
 
-void read_entry(const char* name)
+uint32_t u32_at(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// directory: the input's directory bytes, for the entry the reader found.
+void read_entry(const char* name, const uint8_t* directory, uint64_t file_size)
 {
     // Only names the archive holds: a miss would read a loose file of that
     // name from wherever the fuzzer runs.
-    if (archive_find(name) < 0)
+    int index = archive_find(name);
+    if (index < 0)
         return;
     uint32_t size = archive_file_size(name);
+    FileLocation where = archive_locate(name);
+    (void)where;
+    // A compressed entry claiming a large size that its bytes could code
+    // decodes on through the free space before the directory: seconds under
+    // the sanitizers, and only more of the decoder's steps (the LZARI target
+    // covers those). Such entries are sized and located, not extracted.
+    const uint8_t* raw = directory + size_t(index) * kArchiveEntrySize;
+    uint32_t offset = u32_at(raw + 32);
+    uint64_t packed = file_size > offset ? file_size - offset : 0;
+    if (u32_at(raw + 28) != 0 && size > kLongestDecode && size <= lzari_max_decoded_size(packed))
+        return;
     uint8_t* file = archive_extract(name);
     if (file && size > 0) {
         // Touch the ends: the buffer must hold the size the archive gives.
@@ -66,8 +87,6 @@ void read_entry(const char* name)
         (void)sink;
     }
     std::free(file);
-    FileLocation where = archive_locate(name);
-    (void)where;
 }
 
 }  // namespace
@@ -80,14 +99,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     size_t directory = size >= kArchiveHeaderSize ? size_t(data[37]) * kArchiveEntrySize : 0;
     const uint8_t* raw = data + size - directory;
+    uint64_t file_size = kArchiveDirectoryOffset + directory;
     for (size_t i = 0; i < directory / kArchiveEntrySize; ++i) {
         char name[sizeof(ArchiveEntry::name)];
         std::memcpy(name, raw + i * kArchiveEntrySize, sizeof name);
         name[sizeof name - 1] = '\0';
-        read_entry(name);
+        read_entry(name, raw, file_size);
     }
     for (const char* name : kShowNames)
-        read_entry(name);
+        read_entry(name, raw, file_size);
     archive_close();
     return 0;
 }

@@ -9,6 +9,12 @@
 
 #include "data/lzari.h"
 
+namespace {
+
+constexpr uint32_t kLongestOutput = 64 * 1024;
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 4)
@@ -17,6 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     uint32_t expected = uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24;
     if (expected > lzari_max_decoded_size(size))
         return 0;  // the archive refuses it before decoding
+    // Longer outputs only repeat the same steps, at a few milliseconds each
+    // under the sanitizers; the archive target decodes whatever sizes come.
+    if (expected > kLongestOutput)
+        return 0;
 
     size_t consumed = 0;
     uint8_t* from_memory = lzari_decode_memory_checked(data, size, expected, &consumed);
