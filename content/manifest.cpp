@@ -4,9 +4,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "art/finale_pictures.h"
 #include "art/pictures.h"
+#include "art/ray_pictures.h"
 #include "formats/xm.h"
 #include "music/music.h"
+#include "objects/objects.h"
+#include "paths/ray_paths.h"
+#include "paths/ribbon_paths.h"
 
 namespace {
 
@@ -48,6 +53,33 @@ const std::vector<ManifestEntry>& show_manifest()
         {"demon.tga", make_demon_tga, true, "full-screen pictures"},
         {"fandor.xm", make_fandor_xm, true, "music"},
         {"fandor2.xm", make_fandor2_xm, true, "music"},
+        // The vase part: its texture, mesh, animation and camera.
+        {"bump.tga", make_bump_tga, true, "other pictures"},
+        {"jarron.tkm", make_jarron_tkm, true, "objects and materials"},
+        {"jarron.seq", make_jarron_seq, true, "animation and paths"},
+        {"bump.cam", make_bump_cam, true, "animation and paths"},
+        // The ray part: floor, the light's glow and flare, the four paths.
+        {"newdone.tga", make_newdone_tga, true, "other pictures"},
+        {"far1.tga", make_far1_tga, true, "other pictures"},
+        {"far3.tga", make_far3_tga, true, "other pictures"},
+        {"mainligt.tga", make_mainligt_tga, true, "other pictures"},
+        {"near1.tga", make_near1_tga, true, "other pictures"},
+        {"near2.tga", make_near2_tga, true, "other pictures"},
+        {"near3.tga", make_near3_tga, true, "other pictures"},
+        {"near4.tga", make_near4_tga, true, "other pictures"},
+        {"near5.tga", make_near5_tga, true, "other pictures"},
+        {"near6.tga", make_near6_tga, true, "other pictures"},
+        {"light.pth", make_light_pth, true, "animation and paths"},
+        {"sphere1.pth", make_sphere1_pth, true, "animation and paths"},
+        {"sphere3.pth", make_sphere3_pth, true, "animation and paths"},
+        {"sphere4.pth", make_sphere4_pth, true, "animation and paths"},
+        // The finale: the blanket's paths, its texture and the three overlays.
+        {"ruta.nfo", make_ruta_nfo, false, "animation and paths"},
+        {"ruta2.nfo", make_ruta2_nfo, false, "animation and paths"},
+        {"manta.tga", make_manta_tga, true, "other pictures"},
+        {"credit.tga", make_credit_tga, true, "other pictures"},
+        {"greet1.tga", make_greet1_tga, true, "other pictures"},
+        {"greet2.tga", make_greet2_tga, true, "other pictures"},
     };
     return entries;
 }

@@ -9,6 +9,7 @@
 #include "data/screenshot.h"
 #include "driver/widen.h"
 #include "platform/input.h"
+#include "platform/capture_session.h"
 #include "platform/log.h"
 #include "platform/music.h"
 #include "platform/video.h"
@@ -99,6 +100,7 @@ void fatal_error(const char* format, ...)
     std::fflush(stdout);
     log_message(0, "%s", "");
     log_message(0, "Total Tarvok: %s!!", fatal_message);
+    capture_session_finish();  // what was recorded until now stays readable
     std::exit(1);
 }
 
@@ -106,8 +108,11 @@ void demo_exit()
 {
     log_message(0, " Tarvok (c) 1997 - thanks for watching");
     std::fflush(stdout);
+    // A recording is closed first; one that failed (a full disk) makes the
+    // run a failure.
+    const bool recorded = capture_session_finish();
     // Ends at once, as the show always has: no exit handlers, nothing released.
-    std::_Exit(0);
+    std::_Exit(recorded ? 0 : 1);
 }
 
 uint32_t song_position_from(int32_t pattern, int32_t row, int32_t base_pattern_value, int32_t base_row_value)

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/capture.h"
 #include "platform/input.h"
 
 namespace {
@@ -56,6 +57,17 @@ bool apply_press(Options& options, const char* value, std::string& error)
     return true;
 }
 
+// The recording options run the show headless: they need its virtual clock.
+bool set_recording(std::string& path, const char* value, const char* option, std::string& error)
+{
+    if (!*value) {
+        error = std::string(option) + " wants a file name";
+        return false;
+    }
+    path = value;
+    return true;
+}
+
 // Every long option, in the order the help lists them. The help text is made
 // from this table, so a new option is documented where it is parsed.
 const OptionEntry kOptions[] = {
@@ -92,14 +104,12 @@ const OptionEntry kOptions[] = {
          e = std::string("--part: unknown part '") + v + "'";
          return false;
      }},
-    {"--fps", "N", "headless: frames per second of the virtual clock, 1 to 1000 (default 60)",
+    {"--fps", "N", "headless: frames per second of the virtual clock, 1 to 1000 (default 60; 60000/1001 too)",
      [](Options& o, const char* v, std::string& e) {
-         long n = 0;
-         if (!parse_int(v, 1, 1000, n)) {
-             e = std::string("--fps wants a whole number from 1 to 1000, not '") + v + "'";
+         if (!parse_frame_rate(v, o.platform.fps, o.platform.fps_den)) {
+             e = std::string("--fps wants a rate from 1 to 1000 such as 60 or 60000/1001, not '") + v + "'";
              return false;
          }
-         o.platform.fps = int(n);
          return true;
      }},
     {"--press", "KEY@SECONDS", "headless: press a key at a show time, e.g. esc@30 or f1@12.5 (repeatable)",
@@ -112,6 +122,44 @@ const OptionEntry kOptions[] = {
          }
          o.platform.dump_dir = v;
          return true;
+     }},
+    {"--capture", "FILE", "record the show, pictures and music, into FILE: MP4 (H.264, AAC), or lossless "
+                          "Matroska (FFV1, FLAC) when it ends in .mkv (implies --headless)",
+     [](Options& o, const char* v, std::string& e) { return set_recording(o.platform.capture_path, v, "--capture", e); }},
+    {"--crf", "N", "with --capture: H.264 quality, 0 (best) to 51 (default 18)",
+     [](Options& o, const char* v, std::string& e) {
+         long n = 0;
+         if (!parse_int(v, 0, 51, n)) {
+             e = std::string("--crf wants a whole number from 0 to 51, not '") + v + "'";
+             return false;
+         }
+         o.platform.crf = int(n);
+         return true;
+     }},
+    {"--scale", "N", "pictures N times larger, 1 to 8: the window, and the capture (nearest pixels)",
+     [](Options& o, const char* v, std::string& e) {
+         long n = 0;
+         if (!parse_int(v, 1, 8, n)) {
+             e = std::string("--scale wants a whole number from 1 to 8, not '") + v + "'";
+             return false;
+         }
+         o.platform.scale = int(n);
+         return true;
+     }},
+    {"--filter", "nearest|linear", "how a window or full screen scales the picture (default nearest)",
+     [](Options& o, const char* v, std::string& e) {
+         if (std::strcmp(v, "nearest") != 0 && std::strcmp(v, "linear") != 0) {
+             e = std::string("--filter wants nearest or linear, not '") + v + "'";
+             return false;
+         }
+         o.platform.linear_filter = std::strcmp(v, "linear") == 0;
+         return true;
+     }},
+    {"--hashes", "FILE", "write one line per presented picture (number, time, part, hash) (implies --headless)",
+     [](Options& o, const char* v, std::string& e) { return set_recording(o.platform.hashes_path, v, "--hashes", e); }},
+    {"--contact-sheet", "FILE", "write a PNG grid of labelled pictures, one every 5 s of the show (implies --headless)",
+     [](Options& o, const char* v, std::string& e) {
+         return set_recording(o.platform.sheet_path, v, "--contact-sheet", e);
      }},
     {"--every", "N", "with --dump-frames: write every Nth picture only (default 1)",
      [](Options& o, const char* v, std::string& e) {
@@ -196,6 +244,9 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
         if (!option->apply(options, value, error))
             return false;
     }
+    const PlatformConfig& p = options.platform;
+    if (!p.capture_path.empty() || !p.hashes_path.empty() || !p.sheet_path.empty())
+        options.platform.headless = true;
     return true;
 }
 

@@ -23,20 +23,21 @@ struct PartEntry {
                             // (in the first module, also the pattern number)
     uint32_t end_mark;      // the part returns once the song position reaches this
     const char* log_line;   // what the sequence logs when the part begins
+    double planned_s;       // the length the music is composed for, in seconds
 };
 
 inline constexpr PartEntry kPartTable[kDemoPartCount] = {
-    {DemoPart::Start, "start", 0, 0, song_mark(5, 0), "start()"},
-    {DemoPart::Title, "title", 0, 5, song_mark(7, 0), "title(logo)"},
-    {DemoPart::Bump3d, "bump3d", 0, 7, song_mark(15, 0), "bump3d(logo)"},
-    {DemoPart::Metaballs, "metaballs", 0, 15, song_mark(20, 0), "metaballs(back)"},
-    {DemoPart::Ray, "ray", 0, 20, song_mark(31, 0), "ray(_320x200_avail)"},
-    {DemoPart::Karateka, "karateka", 0, 31, song_mark(48, 0), "karateka()"},
-    {DemoPart::Cueva, "cueva", 0, 48, song_mark(62, 0), "cueva()"},
-    {DemoPart::Particles, "part", 0, 62, song_mark(66, 0), "part(_320x200_avail)"},
+    {DemoPart::Start, "start", 0, 0, song_mark(5, 0), "start()", 32},
+    {DemoPart::Title, "title", 0, 5, song_mark(7, 0), "title(logo)", 10},
+    {DemoPart::Bump3d, "bump3d", 0, 7, song_mark(15, 0), "bump3d(logo)", 48},
+    {DemoPart::Metaballs, "metaballs", 0, 15, song_mark(20, 0), "metaballs(back)", 34},
+    {DemoPart::Ray, "ray", 0, 20, song_mark(31, 0), "ray(_320x200_avail)", 70},
+    {DemoPart::Karateka, "karateka", 0, 31, song_mark(48, 0), "karateka()", 76},
+    {DemoPart::Cueva, "cueva", 0, 48, song_mark(62, 0), "cueva()", 60},
+    {DemoPart::Particles, "part", 0, 62, song_mark(66, 0), "part(_320x200_avail)", 26},
     // The finale plays the second module from its first order, pattern 32, and
     // counts from there (kSecondModuleBasePattern).
-    {DemoPart::Blanket, "blanket", 1, 0, song_mark(20, 0), "blanket(xres,yres)"},
+    {DemoPart::Blanket, "blanket", 1, 0, song_mark(20, 0), "blanket(xres,yres)", 106},
 };
 
 // The archive names of the two modules, by PartEntry::module.

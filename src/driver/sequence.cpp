@@ -13,6 +13,7 @@
 #include "finale/blanket_part.h"
 #include "objects/bump3d_part.h"
 #include "objects/karateka_part.h"
+#include "platform/capture_session.h"
 #include "platform/log.h"
 #include "platform/music.h"
 
@@ -48,6 +49,11 @@ void run_part(DemoPart which, uint16_t* title_picture, uint16_t* back_picture)
 void run_sequence(DemoPart first, uint16_t* title_picture, uint16_t* back_picture)
 {
     int module = 0;  // start-up has started the first module, whatever the first part
+    double planned_s = 0;
+    for (const PartEntry& entry : kPartTable)
+        if (int(entry.part) >= int(first))
+            planned_s += entry.planned_s;
+    capture_session_expect(planned_s);
     for (const PartEntry& entry : kPartTable) {
         if (int(entry.part) >= int(first)) {  // the finale, the last part, always runs
             if (entry.module != module) {
@@ -58,6 +64,7 @@ void run_sequence(DemoPart first, uint16_t* title_picture, uint16_t* back_pictur
             if (entry.module == 0)
                 log_message(0, "%s", "");
             log_message(0, "%s", entry.log_line);
+            capture_session_part(entry.name);
             run_part(entry.part, title_picture, back_picture);
         } else if (entry.part == DemoPart::Metaballs) {
             std::free(back_picture);  // the part that takes it over is skipped

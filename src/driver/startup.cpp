@@ -7,6 +7,7 @@
 #include "data/archive.h"
 #include "data/tga.h"
 #include "driver/frame_services.h"
+#include "driver/secret_part.h"
 #include "driver/sequence.h"
 #include "driver/startup.h"
 #include "objects/bump3d_part.h"
@@ -143,7 +144,7 @@ void run_show(const Options& options)
 
     if (hidden_mode_2) {
         start_tick = tick_ms();
-        // The secret part runs here, in silence, once it exists.
+        secret_part();
     }
 
     FMUSIC_PlaySong(music_song);

@@ -149,6 +149,13 @@ int32_t round_to_int(double value)
     return int32_t(uint32_t(uint64_t(bits)));
 }
 
+int32_t truncate_to_int(float value)
+{
+    if (!(value > -2147483648.0f && value < 2147483648.0f))
+        return INT32_MIN;
+    return int32_t(value);
+}
+
 void project_vertices(int count, const uint8_t* flags, const Vector3* in, Vector3* out_view,
                       const Matrix4& m, ScreenPoint* out_screen)
 {

@@ -73,4 +73,7 @@ void project_vertices(int count, const uint8_t* flags, const Vector3* in, Vector
 
 // Rounds to nearest as the projection does: through 1.5 x 2^52 in double precision.
 int32_t round_to_int(double value);
+// Truncates toward zero as the processor's conversion does: a value outside
+// the 32-bit range, or not a number, gives INT32_MIN (never undefined).
+int32_t truncate_to_int(float value);
 

@@ -42,6 +42,8 @@ bool platform_sdl_video_ready();
 
 // Headless virtual clock in microseconds since the program started.
 uint64_t headless_clock_us();
+// The same clock in samples at rate.
+uint64_t headless_clock_samples(int rate);
 
 // Key events as the backends see them; key_state reads what they record.
 void key_event_down(Key key);   // the key went down (held until key_event_up)

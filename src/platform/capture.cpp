@@ -73,6 +73,8 @@ bool encode(CaptureFile* file, AVCodecContext* codec, AVStream* stream, AVFrame*
         av_packet_rescale_ts(file->packet, codec->time_base, stream->time_base);
         file->packet->stream_index = stream->index;
         rc = av_interleaved_write_frame(file->format, file->packet);
+        if (rc >= 0 && file->format->pb && file->format->pb->error < 0)
+            rc = file->format->pb->error;  // a write that failed (a full disk) is kept here
         if (rc < 0)
             return fail(file, av_message("cannot write the capture", rc));
     }
@@ -101,7 +103,7 @@ bool open_video(CaptureFile* file, const CaptureSettings& s, bool lossless)
         char crf[16];
         std::snprintf(crf, sizeof crf, "%d", s.crf);
         av_dict_set(&options, "crf", crf, 0);
-        av_dict_set(&options, "preset", "veryfast", 0);
+        av_dict_set(&options, "preset", "superfast", 0);
     } else {
         av_dict_set(&options, "level", "3", 0);
         av_dict_set(&options, "slicecrc", "1", 0);
@@ -118,7 +120,7 @@ bool open_video(CaptureFile* file, const CaptureSettings& s, bool lossless)
 
     // Nearest-neighbour scaling keeps the show's pixels square and sharp.
     file->scaler = sws_getContext(file->width, file->height, AV_PIX_FMT_BGR0, c->width, c->height, c->pix_fmt,
-                                  SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
+                                  SWS_POINT, nullptr, nullptr, nullptr);
     file->picture = av_frame_alloc();
     if (!file->scaler || !file->picture)
         return fail(file, "cannot set up the picture conversion");

@@ -11,11 +11,15 @@
 
 #include "base/program_state.h"
 #include "platform/backend.h"
+#include "platform/capture.h"
+#include "platform/capture_session.h"
+#include "platform/music_output.h"
 #include "platform/png_file.h"
 
 namespace {
 
-int fps = 60;
+int fps = 60;       // fps / fps_den frames per second
+int fps_den = 1;
 uint64_t frames_presented = 0;
 uint64_t slept_us = 0;
 std::vector<KeyPress> presses;  // sorted by time
@@ -30,7 +34,8 @@ bool dump_failed = false;       // said once, not at every frame
 
 bool headless_start(const PlatformConfig& config, std::string& error)
 {
-    if (config.fps < 1 || config.fps > 1000) {
+    if (config.fps < 1 || config.fps_den < 1 || config.fps < config.fps_den ||
+        int64_t(config.fps) > 1000 * int64_t(config.fps_den)) {
         error = "frames per second must be between 1 and 1000";
         return false;
     }
@@ -39,6 +44,7 @@ bool headless_start(const PlatformConfig& config, std::string& error)
         return false;
     }
     fps = config.fps;
+    fps_den = config.fps_den;
     frames_presented = 0;
     slept_us = 0;
     presses = config.presses;
@@ -53,7 +59,7 @@ bool headless_start(const PlatformConfig& config, std::string& error)
         error = "cannot make the frame directory " + dump_dir;
         return false;
     }
-    return true;
+    return capture_session_start(config, error);
 }
 
 int headless_video_open(int width, int height, const char*)
@@ -64,6 +70,11 @@ int headless_video_open(int width, int height, const char*)
     picture_height = height;
     if (!dump_dir.empty())
         dump_rgb.assign(size_t(width) * size_t(height) * 3, 0);
+    std::string error;
+    if (!capture_session_video_open(width, height, error)) {
+        std::fprintf(stderr, "tarvok: cannot capture: %s\n", error.c_str());
+        return 0;
+    }
     video_is_open = true;
     return 1;
 }
@@ -105,7 +116,15 @@ int headless_video_present(const uint32_t* picture)
     pump_presses();
     if (!dump_dir.empty() && frames_presented % uint64_t(dump_every) == 0)
         dump_frame(picture);
+    if (capture_session_active())
+        capture_session_frame(picture, picture_width, picture_height, frames_presented,
+                              double(headless_clock_us()) / 1e6);
     ++frames_presented;
+    if (capture_session_active()) {
+        // The sound of the frame just shown: the music up to the next one.
+        music_catch_up_now();
+        capture_session_audio_until(headless_clock_samples(music_mix_rate()));
+    }
     return 1;
 }
 
@@ -122,9 +141,17 @@ bool headless_ask_yes_no(const char*, const char*) { return false; }
 
 }  // namespace
 
-// Frame count x 10^6 / fps rather than a sum of rounded frame times, so
-// that 60 frames at 60 fps are exactly one second.
-uint64_t headless_clock_us() { return frames_presented * 1000000 / uint64_t(fps) + slept_us; }
+// Frame count x 10^6 x fps_den / fps rather than a sum of rounded frame
+// times, so that 60 frames at 60 fps are exactly one second.
+uint64_t headless_clock_us() { return frames_presented * 1000000 * uint64_t(fps_den) / uint64_t(fps) + slept_us; }
+
+// The same clock counted in samples: the first sample of the frame to come,
+// worked out from the frame count alone, so that the sound of a capture
+// never drifts from its pictures.
+uint64_t headless_clock_samples(int rate)
+{
+    return capture_first_sample(frames_presented, rate, fps, fps_den) + slept_us * uint64_t(rate) / 1000000;
+}
 
 const PlatformBackend headless_backend = {
     "headless",

@@ -5,16 +5,17 @@
 // music keeps real time exactly, as if it were heard.
 #include <algorithm>
 
+#include "platform/capture_session.h"
 #include "platform/music_output.h"
 
 namespace {
 
 constexpr int kStepFrames = 1024;  // rendered per step when catching up with the clock
 
-uint64_t (*clock_us)() = nullptr;
+uint64_t (*clock_samples)(int rate) = nullptr;
 int16_t scratch[kStepFrames * 2];
 
-bool on_demand_start(int) { return clock_us != nullptr; }
+bool on_demand_start(int) { return clock_samples != nullptr; }
 
 void on_demand_stop() {}
 
@@ -22,16 +23,21 @@ void on_demand_lock() {}
 
 void on_demand_unlock() {}
 
-void on_demand_play(FMUSIC_MODULE* m) { m->play_start_us = clock_us(); }
+void on_demand_play(FMUSIC_MODULE* m)
+{
+    m->play_start_frame = clock_samples(music_mix_rate());
+    // A capture's sound reaches the moment the music starts with silence.
+    capture_session_silence_until(m->play_start_frame);
+}
 
 void on_demand_catch_up(FMUSIC_MODULE* m)
 {
-    uint64_t now = clock_us();
-    uint64_t elapsed = now > m->play_start_us ? now - m->play_start_us : 0;
-    uint64_t target = elapsed * uint64_t(music_mix_rate()) / 1000000;
+    const uint64_t now = clock_samples(music_mix_rate());
+    const uint64_t target = now > m->play_start_frame ? now - m->play_start_frame : 0;
     while (m->frames_handed < target && !m->finished) {
         int n = int(std::min<uint64_t>(kStepFrames, target - m->frames_handed));
         music_render(m, scratch, n);
+        capture_session_sound(scratch, n);
     }
 }
 
@@ -48,8 +54,8 @@ const MusicOutput on_demand_output = {
 
 }  // namespace
 
-const MusicOutput& headless_music_output(uint64_t (*clock)())
+const MusicOutput& headless_music_output(uint64_t (*clock)(int rate))
 {
-    clock_us = clock;
+    clock_samples = clock;
     return on_demand_output;
 }

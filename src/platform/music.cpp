@@ -34,7 +34,7 @@ int error_code = ERR_NONE;
 int mix_rate = 44100;
 FMUSIC_MODULE* playing = nullptr;
 
-uint64_t real_clock_us() { return uint64_t(SDL_GetTicks64()) * 1000; }
+uint64_t real_clock_samples(int rate) { return uint64_t(SDL_GetTicks64()) * uint64_t(rate) / 1000; }
 
 void lock()
 {
@@ -70,6 +70,12 @@ PositionMark audible_position(FMUSIC_MODULE* m)
 }  // namespace
 
 FMUSIC_MODULE* music_playing() { return playing; }
+
+void music_catch_up_now()
+{
+    if (playing)
+        catch_up(playing);
+}
 
 int music_mix_rate() { return mix_rate; }
 
@@ -109,9 +115,9 @@ int FSOUND_Init(int mix_rate_hz, int, unsigned int)
     playing = nullptr;
     const MusicOutput* chosen = &sdl_music_output;
     if (platform_is_headless())
-        chosen = &headless_music_output(headless_clock_us);
+        chosen = &headless_music_output(headless_clock_samples);
     else if (platform_config().nosound)
-        chosen = &headless_music_output(real_clock_us);
+        chosen = &headless_music_output(real_clock_samples);
     if (!chosen->start(mix_rate)) {
         error_code = ERR_INIT;
         return 0;
@@ -168,6 +174,9 @@ FMUSIC_MODULE* FMUSIC_LoadSongEx(const void* data, int offset, int length, unsig
     // End without a fade: the last chunk is the short one, and the position
     // held from the chunk before it is the song's last row.
     openmpt_module_ctl_set_text(m->mod, "play.at_end", "stop");
+    // No dither on the 16-bit output: its noise is random, and without it the
+    // sound of every run (and of every capture) is the same, sample for sample.
+    openmpt_module_ctl_set_integer(m->mod, "dither", 0);
     error_code = ERR_NONE;
     return m;
 }

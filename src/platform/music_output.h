@@ -24,7 +24,7 @@ struct FMUSIC_MODULE {
     bool finished = false;       // the module has no more to play (no looping)
     int32_t held_pattern = 0;    // the position before the end, held once finished
     int32_t held_row = 0;
-    uint64_t play_start_us = 0;  // on demand: the clock when PlaySong was called
+    uint64_t play_start_frame = 0;  // on demand: the clock (in samples) when PlaySong was called
     PositionMark marks[kMusicMarkCount];  // on a device: where each chunk handed out ended
     int mark_count = 0;
     int mark_next = 0;
@@ -48,8 +48,9 @@ struct MusicOutput {
 };
 
 extern const MusicOutput sdl_music_output;
-// clock_us: the clock the rendering keeps up with.
-const MusicOutput& headless_music_output(uint64_t (*clock_us)());
+// clock_samples: the clock the rendering keeps up with, in samples at rate.
+// The sound rendered goes to a capture when one runs, else nowhere.
+const MusicOutput& headless_music_output(uint64_t (*clock_samples)(int rate));
 
 // The module playing now (null when none); changed under the output's lock.
 FMUSIC_MODULE* music_playing();
@@ -60,3 +61,5 @@ int music_mix_rate();
 PositionMark music_current_position(FMUSIC_MODULE* module);
 // Renders count frames of the module into out (silence after the end).
 void music_render(FMUSIC_MODULE* module, int16_t* out, int count);
+// Brings the playing module up to its output's clock (on demand only).
+void music_catch_up_now();

@@ -16,10 +16,22 @@ struct KeyPress {
 struct PlatformConfig {
     bool headless = false;
     bool nosound = false;   // SDL backend without an audio device; music clock at real-time pace
-    int fps = 60;           // headless: each present advances the virtual clock by 1/fps
+    int fps = 60;           // headless: each present advances the virtual clock by fps_den/fps seconds
+    int fps_den = 1;        // (fps / fps_den frames per second: 60000/1001 is allowed)
     std::vector<KeyPress> presses;  // headless: key presses at show times
     std::string dump_dir;   // headless: write every Nth presented picture as PNG here
     int every = 1;
+
+    // Recording a headless run.
+    std::string capture_path;   // video of every presented picture with the music
+    int crf = 18;               // H.264 quality of the capture
+    std::string hashes_path;    // one line per presented picture with its hash
+    std::string sheet_path;     // contact sheet PNG
+    double sheet_every_s = 5;   // show seconds between the sheet's tiles
+
+    // Pictures: capture and window alike.
+    int scale = 1;              // each pixel becomes scale x scale pixels
+    bool linear_filter = false; // full screen scaling: linear instead of nearest
 };
 
 // Starts the chosen backend. On failure returns false with a message in error.

@@ -147,10 +147,13 @@ int sdl_video_open(int width, int height, const char* title)
     picture_height = height;
     fullscreen = !windowed;
     app_active = true;
-    // The picture is scaled smoothly to the desktop in full screen.
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+    // Scaling keeps the pixels square and sharp (nearest) unless --filter
+    // linear asks for smooth; the window is --scale times the picture.
+    const PlatformConfig& config = platform_config();
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, config.linear_filter ? "1" : "0");
+    const int scale = config.scale >= 1 ? config.scale : 1;
     Uint32 flags = SDL_WINDOW_SHOWN | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);  // never resizable
-    window = SDL_CreateWindow(title ? title : "", 10, 10, width, height, flags);
+    window = SDL_CreateWindow(title ? title : "", 10, 10, width * scale, height * scale, flags);
     if (!window)
         return 0;
     renderer = make_renderer();
@@ -159,6 +162,10 @@ int sdl_video_open(int width, int height, const char* title)
         return 0;
     }
     SDL_RenderSetLogicalSize(renderer, width, height);  // aspect kept, black bars
+    // Nearest pixels in full screen: a whole number of screen pixels each,
+    // so that no row or column of the picture is doubled and its neighbour not.
+    if (!config.linear_filter)
+        SDL_RenderSetIntegerScale(renderer, SDL_TRUE);
     texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
     if (!texture) {
         release();

@@ -100,6 +100,27 @@ TEST(Options, LongOptionsSetTheirFields)
     EXPECT_EQ(full.options.platform.fps, 1000);
 }
 
+TEST(Options, RecordingOptionsRunHeadless)
+{
+    Parsed p = parse({"--capture", "show.mkv", "--crf=23", "--scale", "3", "--fps", "60000/1001"});
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_TRUE(p.options.platform.headless);
+    EXPECT_EQ(p.options.platform.capture_path, "show.mkv");
+    EXPECT_EQ(p.options.platform.crf, 23);
+    EXPECT_EQ(p.options.platform.scale, 3);
+    EXPECT_EQ(p.options.platform.fps, 60000);
+    EXPECT_EQ(p.options.platform.fps_den, 1001);
+    for (const char* option : {"--hashes", "--contact-sheet"}) {
+        Parsed q = parse({option, "x"});
+        ASSERT_TRUE(q.ok) << q.error;
+        EXPECT_TRUE(q.options.platform.headless) << option;
+    }
+    Parsed window = parse({"--scale", "2", "--filter", "linear"});
+    ASSERT_TRUE(window.ok) << window.error;
+    EXPECT_FALSE(window.options.platform.headless);  // scaling alone is for the window too
+    EXPECT_TRUE(window.options.platform.linear_filter);
+}
+
 TEST(Options, PressesAreKeptInOrder)
 {
     Parsed p = parse({"--press", "f1@12.5", "--press=esc@30", "--press", "k@0"});
@@ -124,6 +145,8 @@ TEST(Options, BadCommandLinesAreErrors)
         {"--press", "f1@x"}, {"--press", "f1@"}, {"--press", "f1@nan"},
         {"--dump-frames", ""}, {"--help=yes"},
         {"--window", "--fullscreen"}, {"--fullscreen", "--window"},
+        {"--fps", "60/0"}, {"--fps", "1/2"}, {"--capture", ""}, {"--hashes"}, {"--contact-sheet", ""},
+        {"--crf", "52"}, {"--crf", "-1"}, {"--scale", "0"}, {"--scale", "9"}, {"--filter", "cubic"},
     };
     for (const std::vector<std::string>& c : cases) {
         std::string line;
@@ -177,7 +200,9 @@ TEST(Usage, ListsEveryLongOptionTheParserAccepts)
 {
     const std::string usage = usage_text();
     const char* options[] = {"--help", "--version", "--window", "--fullscreen", "--headless", "--nosound",
-                             "--part NAME", "--fps N", "--press KEY@SECONDS", "--dump-frames DIR", "--every N"};
+                             "--part NAME", "--fps N", "--press KEY@SECONDS", "--dump-frames DIR", "--every N",
+                             "--capture FILE", "--crf N", "--scale N", "--filter nearest|linear", "--hashes FILE",
+                             "--contact-sheet FILE"};
     for (const char* o : options)
         EXPECT_NE(usage.find(o), std::string::npos) << o;
     EXPECT_NE(usage.find("/log"), std::string::npos);

@@ -348,7 +348,8 @@ TEST_F(Show, MissingModuleTakesTheMusicErrorPath)
     };
     const Case cases[] = {
         {"fandor.xm", {}, "tarvok.dat checked"},
-        {"fandor2.xm", {"--part", "blanket"}, "init_bump3d()"},
+        // The vase's loading step runs at start-up; its last log line is the camera's.
+        {"fandor2.xm", {"--part", "blanket"}, "          load_camera"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.module);
@@ -366,6 +367,52 @@ TEST_F(Show, MissingModuleTakesTheMusicErrorPath)
         EXPECT_EQ(lines.back(), text);
         EXPECT_EQ(lines[lines.size() - 2], c.last_step);
         EXPECT_EQ(count(lines, kClosingLine), 0);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+bool write_loose_file(const std::string& path, const std::string& bytes)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+TEST_F(Show, BrokenVaseFilesEndTheProgramWithTheirMessages)
+{
+    struct Case {
+        const char* file;
+        std::string loose;  // a loose file of that name read instead ("" for none)
+        const char* message;
+    };
+    const Case cases[] = {
+        {"jarron.tkm", "", "Can't load jarron tkm (init_bump3d)"},
+        {"jarron.tkm", std::string("\x02\x00\x00\x00\x00\x00\x00\x00\x10\x00", 10), "Can't load jarron tkm (init_bump3d)"},
+        {"jarron.seq", "", "Can't load jarron seq (init_bump3d)"},
+        {"jarron.seq", std::string("\xe8\x03\x00\x00\x02\x00\x00\x00", 8), "Can't load jarron seq (init_bump3d)"},
+        {"bump.cam", "", "Can't load bump camera"},
+        {"bump.cam", std::string("\x05\x00\x00\x00", 4), "Can't load bump camera"},
+        {"bump.tga", "", "Reading Tga file (init_bump3d)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.loose.empty() ? " missing" : " short"));
+        copy_archive();
+        remove_tree(dir + "/output.log");
+        remove_tree(dir + "/" + c.file);
+        ASSERT_TRUE(hide_archive_entry(dir + "/tarvok.dat", c.file));
+        if (!c.loose.empty())
+            ASSERT_TRUE(write_loose_file(dir + "/" + c.file, c.loose));
+        ProgramRun r = run({"--headless", "--fps", "10", "/log", "--part", "blanket"});
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.out, std::string(" Total Tarvok: ") + c.message + "!!");
+        std::vector<std::string> lines = log_lines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), std::string("Total Tarvok: ") + c.message + "!!");
     }
 }
 

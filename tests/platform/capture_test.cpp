@@ -7,12 +7,7 @@
 
 #include <gtest/gtest.h>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libswscale/swscale.h>
-}
-
+#include "common/media_read.h"
 #include "common/scratch_dir.h"
 #include "platform/capture.h"
 
@@ -36,78 +31,6 @@ std::vector<uint32_t> test_picture(int frame)
 int16_t tone(uint64_t i)
 {
     return int16_t(std::lround(12000.0 * std::sin(2.0 * M_PI * 440.0 * double(i) / kRate)));
-}
-
-struct ReadBack {
-    int frames = 0;
-    AVRational rate{0, 1};
-    double duration_s = 0;
-    std::vector<std::vector<uint8_t>> pictures;  // BGR0 at the stream's size
-    int width = 0, height = 0;
-    std::vector<float> left;                      // decoded left channel
-};
-
-ReadBack read_back(const std::string& path)
-{
-    ReadBack out;
-    AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
-        return out;
-    avformat_find_stream_info(format, nullptr);
-    out.duration_s = format->duration > 0 ? double(format->duration) / AV_TIME_BASE : 0;
-    AVCodecContext* decoders[8] = {};
-    for (unsigned i = 0; i < format->nb_streams && i < 8; ++i) {
-        const AVCodec* codec = avcodec_find_decoder(format->streams[i]->codecpar->codec_id);
-        decoders[i] = avcodec_alloc_context3(codec);
-        avcodec_parameters_to_context(decoders[i], format->streams[i]->codecpar);
-        avcodec_open2(decoders[i], codec, nullptr);
-        if (format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
-            out.rate = format->streams[i]->avg_frame_rate;
-    }
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    SwsContext* sws = nullptr;
-    auto take = [&](AVCodecContext* c) {
-        while (avcodec_receive_frame(c, frame) == 0) {
-            if (c->codec_type == AVMEDIA_TYPE_VIDEO) {
-                ++out.frames;
-                out.width = frame->width;
-                out.height = frame->height;
-                sws = sws_getCachedContext(sws, frame->width, frame->height, AVPixelFormat(frame->format),
-                                           frame->width, frame->height, AV_PIX_FMT_BGR0, SWS_POINT, nullptr,
-                                           nullptr, nullptr);
-                std::vector<uint8_t> bgr0(size_t(frame->width) * frame->height * 4);
-                uint8_t* dst[1] = {bgr0.data()};
-                const int stride[1] = {frame->width * 4};
-                sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, stride);
-                out.pictures.push_back(std::move(bgr0));
-            } else {
-                for (int i = 0; i < frame->nb_samples; ++i) {
-                    if (frame->format == AV_SAMPLE_FMT_FLTP)
-                        out.left.push_back(reinterpret_cast<float*>(frame->data[0])[i]);
-                    else if (frame->format == AV_SAMPLE_FMT_S16)
-                        out.left.push_back(reinterpret_cast<int16_t*>(frame->data[0])[2 * i] / 32768.0f);
-                }
-            }
-        }
-    };
-    while (av_read_frame(format, packet) >= 0) {
-        if (packet->stream_index < 8 && decoders[packet->stream_index]) {
-            avcodec_send_packet(decoders[packet->stream_index], packet);
-            take(decoders[packet->stream_index]);
-        }
-        av_packet_unref(packet);
-    }
-    for (unsigned i = 0; i < format->nb_streams && i < 8; ++i) {
-        avcodec_send_packet(decoders[i], nullptr);
-        take(decoders[i]);
-        avcodec_free_context(&decoders[i]);
-    }
-    sws_freeContext(sws);
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avformat_close_input(&format);
-    return out;
 }
 
 // Writes frames pictures and their share of a 440 Hz tone, as the show does.
@@ -142,7 +65,7 @@ TEST(Capture, LosslessMatroskaGivesBackEveryPictureAndSample)
     s.path = dir.path + "/x.mkv";
     s.fps_num = 30;
     write_capture(s, 45);
-    const ReadBack r = read_back(s.path);
+    const MediaReadBack r = read_media(s.path);
     EXPECT_EQ(r.frames, 45);
     EXPECT_EQ(r.rate.num * 1, 30 * r.rate.den);
     EXPECT_NEAR(r.duration_s, 1.5, 0.05);
@@ -163,7 +86,7 @@ TEST(Capture, Mp4AtAFractionalRateScaledUp)
     s.fps_den = 1001;
     s.scale = 2;
     write_capture(s, 60);
-    const ReadBack r = read_back(s.path);
+    const MediaReadBack r = read_media(s.path);
     EXPECT_EQ(r.frames, 60);
     EXPECT_EQ(r.width, kW * 2);
     EXPECT_EQ(r.height, kH * 2);
@@ -199,7 +122,7 @@ TEST(Capture, AnUnclosedMp4StillPlaysWhatWasWritten)
     // far (one per key frame, every two seconds) still decode.
     CaptureFile* file = nullptr;
     write_capture(s, 150, false, &file);
-    const ReadBack r = read_back(s.path);
+    const MediaReadBack r = read_media(s.path);
     EXPECT_GE(r.frames, 60);
     std::string error;
     EXPECT_TRUE(capture_close(file, error)) << error;

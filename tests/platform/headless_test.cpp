@@ -69,6 +69,27 @@ TEST(HeadlessClock, FrameTimeFollowsTheFrameRate)
     }
 }
 
+TEST(HeadlessClock, AFractionalRateKeepsExactTime)
+{
+    PlatformConfig config = headless(60000);
+    config.fps_den = 1001;
+    start(config);
+    present(60000);
+    EXPECT_EQ(tick_ms(), 1001000u);  // 60000 frames at 59.94 fps: 1001 s exactly
+    present(1);
+    EXPECT_EQ(tick_ms(), 1001016u);
+}
+
+TEST(HeadlessClock, FrameRatesOutsideOneToAThousandAreRefused)
+{
+    for (auto [fps, den] : {std::pair{0, 1}, {1001, 1}, {1, 2}, {2000001, 2000}}) {
+        PlatformConfig config = headless(fps);
+        config.fps_den = den;
+        std::string error;
+        EXPECT_FALSE(platform_start(config, error)) << fps << "/" << den;
+    }
+}
+
 TEST(HeadlessClock, SleepMovesTheClockOn)
 {
     start(headless(60));

@@ -10,9 +10,6 @@ namespace {
 
 constexpr double NONE = -1;
 
-// The planned length of each part in seconds, in the order of kPartTable.
-constexpr double kPartTargets[kDemoPartCount] = {32, 10, 48, 34, 70, 76, 60, 26, 106};
-
 // The offsets the music is composed for around the marks inside parts.
 struct MarkTargets {
     DemoPart part;
@@ -35,7 +32,7 @@ ShowModule show_module_from_table(int module, int base_pattern)
     m.base_pattern = base_pattern;
     for (const PartEntry& p : kPartTable)
         if (p.module == module)
-            m.parts.push_back({p.name, song_mark(uint32_t(p.first_order), 0), p.end_mark, kPartTargets[int(p.part)]});
+            m.parts.push_back({p.name, song_mark(uint32_t(p.first_order), 0), p.end_mark, p.planned_s});
     for (const PartMark& mark : kPartMarks) {
         if (part_entry(mark.part).module != module)
             continue;

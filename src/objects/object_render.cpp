@@ -1,0 +1,258 @@
+// Hierarchy composition, visibility, per-vertex shading, the draw list and
+// its depth sort, and the hand-over to the fillers.
+#include "objects/object_render.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "objects/triangle_fill.h"
+
+namespace {
+
+Vector3 eye_in_world(const Matrix4& camera)
+{
+    Vector3 origin{0.0f, 0.0f, 0.0f}, eye;
+    point_to_local(eye, origin, camera);
+    return eye;
+}
+
+void reset_draw_list(ObjectScene& scene)
+{
+    scene.head = nullptr;
+    scene.queued = 0;
+}
+
+void transform_visible(ObjectScene& scene, Object3D& o, const Vector3& eye_local)
+{
+    std::memset(o.flags, 0, o.vertex_count);
+    mark_visible_faces(o.face_count, scene.face_visible, eye_local, o.planes, o.faces, o.flags);
+    project_vertices(o.vertex_count, o.flags, o.vertices, o.view, o.world, o.screen);
+}
+
+void draw_entity_bump(ObjectScene& scene, const Entity& entity, const Vector3& eye, const Vector3& light, bool top)
+{
+    Object3D& o = entity_object(scene, entity);
+    Vector3 e = eye;
+    if (top)
+        e = {eye.x - o.position.x, eye.y + o.position.y, eye.z - o.position.z};
+    Vector3 a, b, l = light;
+    point_to_local(a, e, o.local);
+    point_to_local(b, l, o.local);
+
+    transform_visible(scene, o, a);
+    for (uint32_t i = 0; i < o.vertex_count; ++i)
+        if (o.flags[i])
+            environment_coordinates(o.vertices[i], o.normals[i], b, o.environment[2 * i], o.environment[2 * i + 1]);
+    for (uint32_t f = 0; f < o.face_count; ++f)
+        if (scene.face_visible[f] == 1)
+            queue_triangle(scene, o, f, 0);
+    for (uint32_t c = 0; c < entity.child_count; ++c)
+        draw_entity_bump(scene, *entity.children[c], a, b, false);
+}
+
+void draw_entity_lit(ObjectScene& scene, const Entity& entity, const Vector3& eye, const Vector3& light, bool top)
+{
+    Object3D& o = entity_object(scene, entity);
+    Vector3 e = eye;
+    if (top)
+        e = {eye.x - o.position.x, eye.y + o.position.y, eye.z - o.position.z};
+    Vector3 a, l = light;
+    point_to_local(a, e, o.local);
+    if (scene.sort_flag != 0)
+        vector_to_local(l, light, o.local);
+
+    transform_visible(scene, o, a);
+    int32_t s = 0;
+    for (uint32_t i = 0; i < o.vertex_count; ++i) {
+        if (!o.flags[i])
+            continue;
+        const Vector3& n = o.normals[i];
+        s = truncate_to_int((l.x * n.x + l.y * n.y + l.z * n.z) * 255.0f);
+        if (int16_t(s) < 15)
+            s = 15;
+        o.intensity[i] = uint8_t(s);
+    }
+    for (uint32_t f = 0; f < o.face_count; ++f)
+        if (scene.face_visible[f] == 1)
+            queue_triangle(scene, o, f, int16_t(s));  // the last vertex's intensity, as it was
+    for (uint32_t c = 0; c < entity.child_count; ++c)
+        draw_entity_lit(scene, *entity.children[c], a, l, false);
+}
+
+}  // namespace
+
+void compose_entity(ObjectScene& scene, const Entity& entity, const Matrix4& parent, bool top)
+{
+    Object3D& o = entity_object(scene, entity);
+    if (top) {
+        matrix_copy(o.world, o.local);
+        o.world.m[12] += o.position.x;
+        o.world.m[13] -= o.position.y;
+        o.world.m[14] += o.position.z;
+        matrix_append(o.world, parent);
+    } else {
+        matrix_concat(o.world, o.local, parent);
+    }
+    for (uint32_t c = 0; c < entity.child_count; ++c)
+        compose_entity(scene, *entity.children[c], o.world, false);
+}
+
+void mark_visible_faces(uint32_t face_count, uint8_t* visible, const Vector3& eye, const FacePlane* planes,
+                        const int16_t* faces, uint8_t* vertex_flags)
+{
+    for (uint32_t f = 0; f < face_count; ++f) {
+        const FacePlane& p = planes[f];
+        visible[f] = 0;
+        if (p.a * eye.x + p.b * eye.y + p.c * eye.z + p.d <= 0.0f) {
+            visible[f] = 1;
+            vertex_flags[faces[3 * f]] = 1;
+            vertex_flags[faces[3 * f + 1]] = 1;
+            vertex_flags[faces[3 * f + 2]] = 1;
+        }
+    }
+}
+
+void environment_coordinates(const Vector3& vertex, const Vector3& normal, const Vector3& light, int32_t& u,
+                             int32_t& w)
+{
+    Vector3 d{vertex.x - light.x, vertex.y - light.y, vertex.z - light.z};
+    const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    const Vector3 n{d.x / length, d.y / length, d.z / length};
+    u = truncate_to_int((n.x - normal.x + 1.0f) * 128.0f);
+    w = truncate_to_int((n.y - normal.y + 1.0f) * 128.0f);
+    // Turned away from the light: pushed to the map's dark rim.
+    if (n.x * normal.x + n.y * normal.y + n.z * normal.z < -0.1f) {
+        u = u < 128 ? 0 : 255;
+        w = w < 128 ? 0 : 255;
+    }
+}
+
+void queue_triangle(ObjectScene& scene, Object3D& o, uint32_t face, int16_t shade)
+{
+    const int16_t* f = o.faces + 3 * face;
+    const float z0 = o.view[f[0]].z, z1 = o.view[f[1]].z, z2 = o.view[f[2]].z;
+    if (z0 < kNearDistance || z1 < kNearDistance || z2 < kNearDistance)
+        return;
+    TriItem& t = scene.pool[scene.queued];
+    t.object = &o;
+    t.face = f;
+    t.next = scene.head;
+    scene.head = &t;
+    if (scene.sort_flag != 0) {
+        t.key = uint16_t(truncate_to_int(z0 + z1 + z2));  // kept as 16 bits: far keys wrap
+        t.material = o.materials[face];
+        if (scene.sort_flag == 1)
+            t.shade = shade;
+    }
+    ++scene.queued;
+}
+
+void sort_triangles(ObjectScene& scene)
+{
+    for (int pass = 0; pass < 2; ++pass) {
+        const int shift = pass * 8;
+        for (int b = 0; b < 256; ++b)
+            scene.bucket_head[b] = scene.bucket_tail[b] = nullptr;
+        for (TriItem* t = scene.head; t; t = t->next) {
+            const int b = (t->key >> shift) & 0xFF;
+            if (scene.bucket_tail[b])
+                scene.bucket_tail[b]->next = t;
+            else
+                scene.bucket_head[b] = t;
+            scene.bucket_tail[b] = t;
+        }
+        // Relink from the highest byte down: far to near.
+        TriItem* head = nullptr;
+        TriItem* tail = nullptr;
+        for (int b = 255; b >= 0; --b) {
+            if (!scene.bucket_head[b])
+                continue;
+            scene.bucket_tail[b]->next = nullptr;
+            if (tail)
+                tail->next = scene.bucket_head[b];
+            else
+                head = scene.bucket_head[b];
+            tail = scene.bucket_tail[b];
+        }
+        scene.head = head;
+    }
+}
+
+void seam_step(int32_t& c0, int32_t& c1, int32_t& c2)
+{
+    if (std::abs(c0 - c1) > 250)
+        c0 = c1;
+    if (std::abs(c0 - c2) > 250)
+        c0 = c2;
+    if (std::abs(c1 - c2) > 250)
+        c1 = c2;
+}
+
+Vector3 bump_light_point(const ObjectScene& scene)
+{
+    const Entity& root = scene.entities[0];
+    if (root.child_count < 2)
+        return {0.0f, 0.0f, 0.0f};
+    const Matrix4& m = scene.objects[root.children[1]->object].local;
+    return {m.m[12], m.m[13], m.m[14]};
+}
+
+void draw_bump_scene(ObjectScene& scene)
+{
+    const Vector3 eye = eye_in_world(scene.camera);
+    const Vector3 light = bump_light_point(scene);
+    reset_draw_list(scene);
+    const Entity& root = scene.entities[0];
+    for (uint32_t c = 0; c < root.child_count; ++c) {
+        compose_entity(scene, *root.children[c], scene.camera, true);
+        if (c == 0)
+            draw_entity_bump(scene, *root.children[c], eye, light, true);
+    }
+}
+
+void draw_lit_scene(ObjectScene& scene)
+{
+    const Vector3 eye = eye_in_world(scene.camera);
+    reset_draw_list(scene);
+    const Entity& root = scene.entities[0];
+    for (uint32_t c = 0; c < root.child_count; ++c) {
+        compose_entity(scene, *root.children[c], scene.camera, true);
+        draw_entity_lit(scene, *root.children[c], eye, scene.light, true);
+    }
+}
+
+void draw_bump_triangles(ObjectScene& scene, const uint8_t* maps, uint16_t* frame)
+{
+    if (scene.sort_flag != 0)
+        sort_triangles(scene);
+    for (const TriItem* t = scene.head; t; t = t->next) {
+        const Object3D& o = *t->object;
+        BumpVertex v[3];
+        for (int k = 0; k < 3; ++k) {
+            const int i = t->face[k];
+            v[k] = {o.screen[i].x, o.screen[i].y, o.mapping[2 * i], o.mapping[2 * i + 1],
+                    o.environment[2 * i], o.environment[2 * i + 1]};
+        }
+        seam_step(v[0].eu, v[1].eu, v[2].eu);
+        seam_step(v[0].ev, v[1].ev, v[2].ev);
+        fill_bump_triangle(v, maps, frame);
+    }
+}
+
+void draw_shaded_triangles(ObjectScene& scene, uint16_t* frame)
+{
+    if (scene.sort_flag != 0)
+        sort_triangles(scene);
+    for (const TriItem* t = scene.head; t; t = t->next) {
+        const uint8_t m = t->material;
+        if (m == 0 || m > scene.material_count)
+            continue;
+        const Object3D& o = *t->object;
+        ShadedVertex v[3];
+        for (int k = 0; k < 3; ++k) {
+            const int i = t->face[k];
+            v[k] = {o.screen[i].x, o.screen[i].y, o.mapping[2 * i], o.mapping[2 * i + 1], o.intensity[i]};
+        }
+        fill_shaded_triangle(v, scene.materials[m - 1]->texture, frame);
+    }
+}
