@@ -1,10 +1,12 @@
 // The 50% RGB565 blend over a whole 640x480 picture: the fast kernel, its
-// plain per-pixel twin, and a plain copy of the same bytes for scale.
+// plain per-pixel twin, and a plain copy of the same bytes for scale
+// (x_memcpy: the ratio to that copy, measured in the same run).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
 
+#include "bench_reference.h"
 #include "data/blend.h"
 
 namespace {
@@ -27,30 +29,39 @@ struct Pictures {
 void BM_BlendFast(benchmark::State& state)
 {
     Pictures p;
+    const double copy = memcpy_seconds(kPictureBytes);
+    Ratios r(state);
     for (auto _ : state) {
         blend_average_565(p.d.data(), p.a.data(), p.b.data(), kPictureBytes);
         benchmark::ClobberMemory();
     }
+    r.report("x_memcpy", copy);
     state.SetBytesProcessed(int64_t(state.iterations()) * kPictureBytes);
 }
 
 void BM_BlendPlain(benchmark::State& state)
 {
     Pictures p;
+    const double copy = memcpy_seconds(kPictureBytes);
+    Ratios r(state);
     for (auto _ : state) {
         blend_average_565_plain(p.d.data(), p.a.data(), p.b.data(), kPictureBytes);
         benchmark::ClobberMemory();
     }
+    r.report("x_memcpy", copy);
     state.SetBytesProcessed(int64_t(state.iterations()) * kPictureBytes);
 }
 
 void BM_BlendInPlace(benchmark::State& state)
 {
     Pictures p;
+    const double copy = memcpy_seconds(kPictureBytes);
+    Ratios r(state);
     for (auto _ : state) {
         blend_average_565(p.a.data(), p.a.data(), p.b.data(), kPictureBytes);
         benchmark::ClobberMemory();
     }
+    r.report("x_memcpy", copy);
     state.SetBytesProcessed(int64_t(state.iterations()) * kPictureBytes);
 }
 

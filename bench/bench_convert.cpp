@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "bench_reference.h"
 #include "platform/row_convert.h"
 
 namespace {
@@ -29,12 +30,15 @@ void convert_picture(benchmark::State& state, RowConverter convert, int bytes_pe
     const std::vector<uint32_t>& source = picture();
     const size_t pitch = size_t(WIDTH) * size_t(bytes_per_pixel);
     std::vector<uint8_t> surface(pitch * HEIGHT);
+    const double copy = memcpy_seconds(pitch * HEIGHT);
+    Ratios r(state);
     for (auto _ : state) {
         for (int y = 0; y < HEIGHT; ++y)
             convert(source.data() + size_t(y) * WIDTH, surface.data() + size_t(y) * pitch, WIDTH);
         benchmark::DoNotOptimize(surface.data());
         benchmark::ClobberMemory();
     }
+    r.report("x_memcpy", copy);  // against a copy of the bytes written
     state.SetItemsProcessed(int64_t(state.iterations()) * WIDTH * HEIGHT);
     state.SetBytesProcessed(int64_t(state.iterations()) * WIDTH * HEIGHT * 4);
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_reference.h"
 #include "data/lzari.h"
 #include "formats/lzari_encode.h"
 #include "formats/tga_write.h"
@@ -63,6 +64,8 @@ void BM_LzariDecodeFile(benchmark::State& state)
         return;
     }
     std::fwrite(stream.data(), 1, stream.size(), f);
+    const double copy = memcpy_seconds(data.size());
+    Ratios r(state);
     for (auto _ : state) {
         std::rewind(f);
         uint32_t size = 0;
@@ -70,22 +73,43 @@ void BM_LzariDecodeFile(benchmark::State& state)
         benchmark::DoNotOptimize(out);
         std::free(out);
     }
+    r.report("x_memcpy", copy);  // against a copy of the decoded bytes
     std::fclose(f);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
     state.counters["ratio"] = double(stream.size()) / double(data.size());
 }
 
+void BM_LzariDecodeMemory(benchmark::State& state)
+{
+    const std::vector<uint8_t>& data = sample();
+    std::vector<uint8_t> stream = lzari_encode(data.data(), data.size());
+    const double copy = memcpy_seconds(data.size());
+    Ratios r(state);
+    for (auto _ : state) {
+        uint32_t size = 0;
+        uint8_t* out = lzari_decode_memory(stream.data(), stream.size(), &size);
+        benchmark::DoNotOptimize(out);
+        std::free(out);
+    }
+    r.report("x_memcpy", copy);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
+}
+
 void BM_LzariEncode(benchmark::State& state)
 {
     const std::vector<uint8_t>& data = sample();
+    const double copy = memcpy_seconds(data.size());
+    Ratios r(state);
     for (auto _ : state) {
         std::vector<uint8_t> stream = lzari_encode(data.data(), data.size());
         benchmark::DoNotOptimize(stream.data());
     }
+    r.report("x_memcpy", copy);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
 }
 
 }  // namespace
 
 BENCHMARK(BM_LzariDecodeFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LzariDecodeMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LzariEncode)->Unit(benchmark::kMillisecond);

@@ -104,7 +104,7 @@ BENCHMARK(BM_FillBump<fill_bump_plain>)->Name("BM_FillBumpTrianglePlain")->Arg(4
 BENCHMARK(BM_FillShaded<fill_shaded>)->Name("BM_FillShadedTriangle")->Arg(4)->Arg(16)->Arg(64)->Arg(256);
 BENCHMARK(BM_FillShaded<fill_shaded_plain>)->Name("BM_FillShadedTrianglePlain")->Arg(4)->Arg(16)->Arg(64)->Arg(256);
 
-// Seconds per present_frame's own work (the copy into the Previous frame and
+// Seconds per present_frame's own work (the copy into the previous frame and
 // the widening), measured now.
 double present_seconds()
 {

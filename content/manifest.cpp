@@ -5,13 +5,17 @@
 #include <string>
 
 #include "art/finale_pictures.h"
+#include "art/metal.h"
 #include "art/pictures.h"
 #include "art/ray_pictures.h"
+#include "effects/meta_data.h"
 #include "formats/xm.h"
 #include "music/music.h"
 #include "objects/objects.h"
+#include "karate/karate.h"
 #include "paths/ray_paths.h"
 #include "paths/ribbon_paths.h"
+#include "worlds/worlds.h"
 
 namespace {
 
@@ -53,11 +57,30 @@ const std::vector<ManifestEntry>& show_manifest()
         {"demon.tga", make_demon_tga, true, "full-screen pictures"},
         {"fandor.xm", make_fandor_xm, true, "music"},
         {"fandor2.xm", make_fandor2_xm, true, "music"},
+        // Worlds are read piece by piece from the archive, so never packed.
+        {"start.wrl", make_start_wrl, false, "worlds"},
+        {"start.cam", make_start_cam, true, "animation and paths"},
+        {"cueva.wrl", make_cueva_wrl, false, "worlds"},
+        {"cueva.cam", make_cueva_cam, true, "animation and paths"},
         // The vase part: its texture, mesh, animation and camera.
         {"bump.tga", make_bump_tga, true, "other pictures"},
         {"jarron.tkm", make_jarron_tkm, true, "objects and materials"},
         {"jarron.seq", make_jarron_seq, true, "animation and paths"},
         {"bump.cam", make_bump_cam, true, "animation and paths"},
+        {"tatami.wrl", make_tatami_wrl, false, "worlds"},
+        {"karate.tkm", make_karate_tkm, true, "objects and materials"},
+        {"gi.gou", make_gi_gou, true, "objects and materials"},
+        {"skin.gou", make_skin_gou, true, "objects and materials"},
+        {"belt.gou", make_belt_gou, true, "objects and materials"},
+        {"hair.gou", make_hair_gou, true, "objects and materials"},
+        {"karate.seq", make_karate_seq, true, "animation and paths"},
+        {"karate.cam", make_karate_cam, true, "animation and paths"},
+        // The metaballs: the case table, the balls' paths, the chrome map.
+        {"iso.dat", make_iso_dat, true, "animation and paths"},
+        {"ruta0.dat", make_ruta0_dat, true, "animation and paths"},
+        {"ruta1.dat", make_ruta1_dat, true, "animation and paths"},
+        {"ruta2.dat", make_ruta2_dat, true, "animation and paths"},
+        {"metal7.tga", make_metal7_tga, true, "other pictures"},
         // The ray part: floor, the light's glow and flare, the four paths.
         {"newdone.tga", make_newdone_tga, true, "other pictures"},
         {"far1.tga", make_far1_tga, true, "other pictures"},

@@ -24,6 +24,12 @@ struct ScreenParams {
 
 extern ScreenParams screen_params;
 
+// The pixel layout of the frame buffer (RGB565), and the 32-bit one that the
+// picture readers are switched to while a part reads colours it wants at
+// 8 bits a channel (red << 24 | green << 16 | blue << 8).
+void use_frame_pixel_layout();
+void use_32bit_pixel_layout();
+
 extern bool windowed;        // window of the frame size instead of full screen
 extern bool no_vsync;        // /novsynch
 extern bool hidden_mode_1;   // /tovmakep

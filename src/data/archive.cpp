@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "base/program_state.h"
 #include "data/lzari.h"
@@ -138,6 +139,12 @@ int archive_open(const char* name)
     std::FILE* f = std::fopen(name, "rb");
     if (!f)
         return ARCHIVE_CANNOT_OPEN;
+    // A folder of that name opens too, but is no archive: not found, not corrupt.
+    struct stat info;
+    if (fstat(fileno(f), &info) != 0 || S_ISDIR(info.st_mode)) {
+        std::fclose(f);
+        return ARCHIVE_CANNOT_OPEN;
+    }
 
     uint8_t header[kArchiveHeaderSize];
     if (std::fread(header, 1, sizeof header, f) != sizeof header ||

@@ -6,9 +6,7 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "base/simd.h"
 
 namespace {
 
@@ -41,7 +39,7 @@ void blend_average_565(void* destination, const void* a, const void* b, uint32_t
     const auto* pa = static_cast<const uint8_t*>(a);
     const auto* pb = static_cast<const uint8_t*>(b);
     uint32_t i = 0;
-#if defined(__SSE2__)
+#if TARVOK_SSE2
     const __m128i mask = _mm_set1_epi16(short(kHalvingMask));
     for (; i + 32 <= byte_count; i += 32) {  // 16 pixels a step
         __m128i x0 = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pa + i)), mask);

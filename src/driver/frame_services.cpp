@@ -40,7 +40,7 @@ uint16_t* lib_set_mode(int width, int height, int bits_per_pixel)
         fatal_error("Can't open the display");
     size_t pixels = size_t(width) * size_t(height);
     widening_buffer = static_cast<uint32_t*>(std::calloc(pixels, 4));
-    // Some parts blend with the Previous frame on their very first frame: start it black.
+    // Some parts blend with the previous frame on their very first frame: start it black.
     previous_frame = static_cast<uint16_t*>(std::calloc(pixels, size_t(bits_per_pixel) / 8));
     uint16_t* picture = static_cast<uint16_t*>(std::malloc(pixels * size_t(bits_per_pixel) / 8));
     if (!widening_buffer || !previous_frame || !picture)
@@ -64,8 +64,10 @@ uint32_t* present_frame(const uint16_t* picture)
         }
         ++fps_frames;
     }
-    std::memcpy(previous_frame, picture, kFrameBytes);
-    widen_565_to_xrgb(picture, widening_buffer, kFramePixels);
+    if (picture == previous_frame)
+        widen_565_to_xrgb(picture, widening_buffer, kFramePixels);  // it is its own copy already
+    else
+        copy_and_widen_565(picture, previous_frame, widening_buffer, kFramePixels);
     video_present(widening_buffer);
     return widening_buffer;
 }

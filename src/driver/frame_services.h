@@ -29,7 +29,7 @@ inline constexpr int kFrameHeight = 480;
 inline constexpr uint32_t kFramePixels = 640u * 480u;
 inline constexpr uint32_t kFrameBytes = kFramePixels * 2;  // RGB565
 
-// Song position from the numbers the player gives, with 32-bit wrap-around:
+// The song position from the numbers the player gives, with 32-bit wrap-around:
 // (pattern - base_pattern) x 0x10000 + (row - base_row).
 uint32_t song_position_from(int32_t pattern, int32_t row, int32_t base_pattern_value, int32_t base_row_value);
 

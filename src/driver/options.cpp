@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "platform/capture.h"
 #include "platform/input.h"
@@ -116,8 +117,9 @@ const OptionEntry kOptions[] = {
      apply_press},
     {"--dump-frames", "DIR", "headless: write presented pictures as PNG files into DIR",
      [](Options& o, const char* v, std::string& e) {
-         if (!*v) {
-             e = "--dump-frames wants a folder";
+         struct stat info;
+         if (!*v || (stat(v, &info) == 0 && !S_ISDIR(info.st_mode))) {
+             e = *v ? std::string("--dump-frames: '") + v + "' is not a folder" : "--dump-frames wants a folder";
              return false;
          }
          o.platform.dump_dir = v;
@@ -176,13 +178,13 @@ const OptionEntry kOptions[] = {
 // The show's own switches. They are searched for anywhere in the command line
 // (inside longer words and option values too) and are case-sensitive, as the
 // show has always done.
-struct SwitchSpec {
+struct SwitchEntry {
     const char* text;
     const char* help;  // null: not listed in the help
     bool Options::*flag;
 };
 
-const SwitchSpec kSwitches[] = {
+const SwitchEntry kSwitches[] = {
     {"/log", "write a progress log to output.log and show it (forces a window)", &Options::log},
     {"/novsynch", "full screen: do not wait for the display's refresh", &Options::no_vsync},
     {"/tovmakep", nullptr, &Options::hidden_1},
@@ -209,7 +211,7 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
             line += ' ';
         line += argv[i];
     }
-    for (const SwitchSpec& sw : kSwitches)
+    for (const SwitchEntry& sw : kSwitches)
         options.*sw.flag = line.find(sw.text) != std::string::npos;
 
     for (int i = 1; i < argc; ++i) {
@@ -261,7 +263,7 @@ std::string usage_text()
         text += left + option.help + "\n";
     }
     text += "\nswitches (found anywhere in the command line):\n";
-    for (const SwitchSpec& sw : kSwitches) {
+    for (const SwitchEntry& sw : kSwitches) {
         if (!sw.help)
             continue;
         std::string left = std::string("  ") + sw.text;

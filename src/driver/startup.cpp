@@ -35,6 +35,10 @@ void start_platform(const PlatformConfig& config)
         fatal_error("%s", error.c_str());
 }
 
+// Why the start-up question could not be shown; empty when it was (or
+// when it was answered without asking).
+std::string question_failure;
+
 bool ask_full_screen(const Options& options, const char* question)
 {
     if (options.platform.headless)
@@ -47,7 +51,16 @@ bool ask_full_screen(const Options& options, const char* question)
     case ScreenChoice::Ask:
         break;
     }
-    return platform_ask_yes_no(kCaption, question);
+    std::string error;
+    Answer answer = platform_ask_yes_no(kCaption, question, error);
+    if (answer == Answer::NotAsked) {
+        question_failure = error;
+        std::fprintf(stderr,
+                     "tarvok: cannot show the start-up question (%s): running in a window; "
+                     "--window or --fullscreen answers it without asking\n",
+                     error.c_str());
+    }
+    return answer == Answer::Yes;
 }
 
 uint16_t* load_full_screen_picture(const char* name)
@@ -106,6 +119,10 @@ void run_show(const Options& options)
     log_message(0, "Tarvok v%d.%d - Compiled at %s", TARVOK_VERSION_MAJOR, TARVOK_VERSION_MINOR, __DATE__);
     log_message(0, "   Demo Version: %d.%d", 1, 0);
     log_message(0, "   Linux port by the Tarvok Linux port team");
+    if (!question_failure.empty()) {
+        log_message(0, "Can't show the start-up question (%.80s): running in a window", question_failure.c_str());
+        log_message(0, "   --window or --fullscreen answers it without asking");
+    }
     log_message(0, "   Checking tarvok.dat");
 
     switch (archive_open("tarvok.dat")) {

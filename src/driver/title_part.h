@@ -3,5 +3,5 @@
 
 #include <cstdint>
 
-// logo: the title picture (640x480 RGB565). It stays in the Frame buffer afterwards.
+// logo: the title picture (640x480 RGB565). It stays in the frame buffer afterwards.
 void title(uint16_t* logo);

@@ -3,6 +3,6 @@
 
 #include <cstdint>
 
-// Runs until the Song position reaches 0x140000. Takes over back (640x480
+// Runs until the song position reaches 0x140000. Takes over back (640x480
 // RGB565, from std::malloc) and frees it before returning.
 void metaballs(uint16_t* back);

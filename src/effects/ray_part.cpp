@@ -182,20 +182,10 @@ void init_ray(int width, int height)
     CalculateRoots(scene);
 
     // The floor is read as 32-bit colours, red << 24 | green << 16 | blue << 8.
-    screen_params.pixel_bits = 32;
-    screen_params.red_bits = screen_params.green_bits = screen_params.blue_bits = 8;
-    screen_params.red_shift = 24;
-    screen_params.green_shift = 16;
-    screen_params.blue_shift = 8;
+    use_32bit_pixel_layout();
     log_message(2, "read_tga_picture('newdone.tga')");
     const int floor_result = read_tga_picture("newdone.tga", scene.floor_texture, kFloorWidth, kFloorHeight);
-    screen_params.pixel_bits = 16;
-    screen_params.red_bits = 5;
-    screen_params.green_bits = 6;
-    screen_params.blue_bits = 5;
-    screen_params.red_shift = 11;
-    screen_params.green_shift = 5;
-    screen_params.blue_shift = 0;
+    use_frame_pixel_layout();
     if (floor_result != 0)
         fatal_error("Loading newdone.tga");
 

@@ -89,7 +89,7 @@ void init_ray(int width, int height);
 void end_ray();
 // The part's scene (valid between init_ray and end_ray).
 RayScene& ray_scene();
-// One picture into the Frame buffer from the Previous frame; index = tenths
+// One picture into the frame buffer from the previous frame; index = tenths
 // of a second since the part began. Reads the keys itself.
 void ray_frame(int index);
 
@@ -123,7 +123,7 @@ void floor_pass_fast(RayScene& scene, uint16_t* frame, const uint16_t* previous)
 void sphere_pass(RayScene& scene, const RayObject& sphere, uint16_t* frame, const uint16_t* previous);
 void sphere_pass_fast(RayScene& scene, const RayObject& sphere, uint16_t* frame, const uint16_t* previous);
 
-// ---- The light's glow and flare (Frame buffer pictures of the scene's size).
+// ---- The light's glow and flare (frame-buffer pictures of the scene's size).
 void draw_light_sprite(const RayScene& scene, uint16_t* frame);
 void draw_light_sprite_fast(const RayScene& scene, uint16_t* frame);
 bool light_visible(const RayScene& scene);

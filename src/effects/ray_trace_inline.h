@@ -125,7 +125,7 @@ inline uint16_t sample_pixel(uint32_t colour, float brightness, int flash)
 
 // The floor's write pattern around the sample at linear index i: the traced
 // pixel lands one column to its right and its neighbours come from the
-// Previous frame. Floor rows never reach the first or last row.
+// previous frame. Floor rows never reach the first or last row.
 inline void write_floor_sample(uint16_t* frame, const uint16_t* previous, size_t i, uint32_t p)
 {
     const uint32_t a = average_565(p, previous[i]);

@@ -1,5 +1,5 @@
 // The opening part: a flight through the start world with a zoom blur.
 #pragma once
 
-// Runs until the Song position reaches 0x50000.
+// Runs until the song position reaches 0x50000.
 void start();

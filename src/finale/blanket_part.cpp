@@ -121,21 +121,11 @@ void init_blanket(const char* texture, const char* credit, const char* greetings
 
     // The overlays keep their palettes as 32-bit pixels: the fade needs
     // 8 bits per channel.
-    screen_params.pixel_bits = 32;
-    screen_params.red_bits = screen_params.green_bits = screen_params.blue_bits = 8;
-    screen_params.red_shift = 24;
-    screen_params.green_shift = 16;
-    screen_params.blue_shift = 8;
+    use_32bit_pixel_layout();
     s.overlays[0] = load_map_picture(credit);
     s.overlays[1] = load_map_picture(greetings1);
     s.overlays[2] = load_map_picture(greetings2);
-    screen_params.pixel_bits = 16;
-    screen_params.red_bits = 5;
-    screen_params.green_bits = 6;
-    screen_params.blue_bits = 5;
-    screen_params.red_shift = 11;
-    screen_params.green_shift = 5;
-    screen_params.blue_shift = 0;
+    use_frame_pixel_layout();
 
     s.texture = load_map_picture(texture);
     uint32_t* palette = s.texture.palette();

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-// Counts the Song position from pattern 32 of the second module and runs
+// Counts the song position from pattern 32 of the second module and runs
 // until it reaches the finale's end mark.
 void blanket(int xres, int yres);
 

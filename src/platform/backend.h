@@ -26,8 +26,8 @@ struct PlatformBackend {
     uint32_t (*tick_ms)();
     // Waits (or, headless, moves the clock on) for the given milliseconds.
     void (*sleep_ms)(uint32_t milliseconds);
-    // Yes/No question; true for Yes.
-    bool (*ask_yes_no)(const char* caption, const char* text);
+    // Yes/No question (platform_ask_yes_no).
+    Answer (*ask_yes_no)(const char* caption, const char* text, std::string& error);
 };
 
 extern const PlatformBackend sdl_backend;

@@ -137,7 +137,8 @@ uint32_t headless_tick_ms() { return uint32_t(headless_clock_us() / 1000); }
 
 void headless_sleep_ms(uint32_t milliseconds) { slept_us += uint64_t(milliseconds) * 1000; }
 
-bool headless_ask_yes_no(const char*, const char*) { return false; }
+// No one to ask: the answer is No, a window's worth of picture.
+Answer headless_ask_yes_no(const char*, const char*, std::string&) { return Answer::No; }
 
 }  // namespace
 

@@ -31,7 +31,10 @@ bool platform_start(const PlatformConfig& config, std::string& error)
 
 bool platform_is_headless() { return active == &headless_backend; }
 
-bool platform_ask_yes_no(const char* caption, const char* text) { return active->ask_yes_no(caption, text); }
+Answer platform_ask_yes_no(const char* caption, const char* text, std::string& error)
+{
+    return active->ask_yes_no(caption, text, error);
+}
 
 const PlatformBackend& platform_backend() { return *active; }
 

@@ -42,5 +42,8 @@ bool platform_start(const PlatformConfig& config, std::string& error);
 bool platform_has_display();
 // True once the headless backend has been started.
 bool platform_is_headless();
-// Yes/No question with the question icon. Returns true for Yes.
-bool platform_ask_yes_no(const char* caption, const char* text);
+enum class Answer : int { Yes, No, NotAsked };
+// Yes/No question. SDL has no question icon, so the box shows its
+// information icon. NotAsked, with the reason in error, when the question
+// could not be shown (no message box, no fonts for it).
+Answer platform_ask_yes_no(const char* caption, const char* text, std::string& error);

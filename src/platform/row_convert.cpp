@@ -7,9 +7,7 @@
 #include "platform/row_convert.h"
 
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "base/simd.h"
 
 namespace {
 
@@ -35,7 +33,7 @@ inline void store_four_as_24(uint8_t* d, uint64_t q01, uint64_t q23)
     std::memcpy(d + 8, &high, 4);
 }
 
-#if defined(__SSE2__)
+#if TARVOK_SSE2
 inline __m128i swap_red_blue4(__m128i p)
 {
     const __m128i low = _mm_set1_epi32(0xFF), middle = _mm_set1_epi32(0xFF00);
@@ -69,7 +67,7 @@ void convert_row_xbgr8888(const uint32_t* source, void* destination, int count)
 {
     auto* d = static_cast<uint8_t*>(destination);
     int i = 0;
-#if defined(__SSE2__)
+#if TARVOK_SSE2
     for (; i + 4 <= count; i += 4) {
         __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + size_t(i) * 4), swap_red_blue4(p));
@@ -103,7 +101,7 @@ void convert_row_rgb24(const uint32_t* source, void* destination, int count)
     int i = 0;
     for (; i + 4 <= count; i += 4, d += 12) {
         uint64_t q[2];
-#if defined(__SSE2__)
+#if TARVOK_SSE2
         __m128i p = swap_red_blue4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(q), p);
 #else
@@ -124,7 +122,7 @@ void convert_row_rgb565(const uint32_t* source, void* destination, int count)
 {
     auto* d = static_cast<uint8_t*>(destination);
     int i = 0;
-#if defined(__SSE2__)
+#if TARVOK_SSE2
     const __m128i red = _mm_set1_epi32(0xF800), green = _mm_set1_epi32(0x07E0), blue = _mm_set1_epi32(0x001F);
     for (; i + 4 <= count; i += 4) {
         __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
@@ -144,7 +142,7 @@ void convert_row_bgr565(const uint32_t* source, void* destination, int count)
 {
     auto* d = static_cast<uint8_t*>(destination);
     int i = 0;
-#if defined(__SSE2__)
+#if TARVOK_SSE2
     const __m128i high = _mm_set1_epi32(0xF800), green = _mm_set1_epi32(0x07E0), low = _mm_set1_epi32(0x001F);
     for (; i + 4 <= count; i += 4) {
         __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));

@@ -47,13 +47,14 @@ uint32_t sdl_tick_ms() { return SDL_GetTicks(); }
 
 void sdl_sleep_ms(uint32_t milliseconds) { SDL_Delay(milliseconds); }
 
-bool sdl_ask_yes_no(const char* caption, const char* text)
+Answer sdl_ask_yes_no(const char* caption, const char* text, std::string& error)
 {
     const SDL_MessageBoxButtonData buttons[] = {
         {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"},
         {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"},
     };
     SDL_MessageBoxData box{};
+    // SDL has no question icon; the information icon stands in for it.
     box.flags = SDL_MESSAGEBOX_INFORMATION | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
     box.window = nullptr;
     box.title = caption;
@@ -61,9 +62,13 @@ bool sdl_ask_yes_no(const char* caption, const char* text)
     box.numbuttons = 2;
     box.buttons = buttons;
     int answer = 0;
-    if (SDL_ShowMessageBox(&box, &answer) != 0)
-        return false;
-    return answer == 1;
+    if (SDL_ShowMessageBox(&box, &answer) != 0) {
+        error = SDL_GetError();
+        if (error.empty())
+            error = "the message box failed";
+        return Answer::NotAsked;
+    }
+    return answer == 1 ? Answer::Yes : Answer::No;
 }
 
 }  // namespace

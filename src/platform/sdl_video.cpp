@@ -205,14 +205,22 @@ int sdl_video_present(const uint32_t* picture)
         SDL_Delay(1);
         return 1;
     }
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0)
-        return 0;
-    auto* row = static_cast<uint8_t*>(pixels);
-    for (int y = 0; y < picture_height; ++y, row += pitch)
-        converter(picture + size_t(y) * size_t(picture_width), row, picture_width);
-    SDL_UnlockTexture(texture);
+    if (converter == convert_row_xrgb8888) {
+        // The texture holds the picture's own format: SDL takes the picture
+        // as it is, with no copy of ours in between (a locked streaming
+        // texture would be one more copy of the whole frame).
+        if (SDL_UpdateTexture(texture, nullptr, picture, picture_width * 4) != 0)
+            return 0;
+    } else {
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0)
+            return 0;
+        auto* row = static_cast<uint8_t*>(pixels);
+        for (int y = 0; y < picture_height; ++y, row += pitch)
+            converter(picture + size_t(y) * size_t(picture_width), row, picture_width);
+        SDL_UnlockTexture(texture);
+    }
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, texture, nullptr, nullptr);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/program_state.h"
+#include "common/bytes.h"
 #include "common/scratch_dir.h"
 #include "data/archive.h"
 #include "data/lzari.h"
@@ -16,13 +17,6 @@
 #include "platform/log.h"
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-struct FreeDeleter {
-    void operator()(uint8_t* p) const { std::free(p); }
-};
-using Buffer = std::unique_ptr<uint8_t, FreeDeleter>;
 
 Bytes text(const std::string& s)
 {
@@ -389,10 +383,7 @@ TEST_F(Archive, RandomDirectoriesNeverReadOutsideTheFile)
 {
     Bytes good = build();
     uint32_t seed = 4;
-    auto rnd = [&] {
-        seed = seed * 1664525u + 1013904223u;
-        return seed >> 8;
-    };
+    auto rnd = [&] { return next_random(seed); };
     for (int round = 0; round < 60; ++round) {
         Bytes a = good;
         for (int e = 0; e < 4; ++e) {

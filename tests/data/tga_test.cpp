@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/program_state.h"
+#include "common/bytes.h"
 #include "common/scratch_dir.h"
 #include "data/archive.h"
 #include "data/blend.h"
@@ -433,10 +434,7 @@ TEST(Blend, AveragesEachChannelRoundingDown)
 TEST(Blend, FastAndPlainAgreeOnRandomPictures)
 {
     uint32_t seed = 5;
-    auto rnd = [&] {
-        seed = seed * 1664525u + 1013904223u;
-        return uint16_t(seed >> 12);
-    };
+    auto rnd = [&] { return uint16_t(next_random(seed) >> 4); };
     for (uint32_t bytes : {8u, 12u, 16u, 20u, 28u, 32u, 36u, 60u, 64u, 68u, 100u, 1284u, 614400u}) {
         SCOPED_TRACE(bytes);
         size_t n = bytes / 2 + 3;  // room for an offset start and a guard pixel
@@ -474,10 +472,7 @@ TEST_F(Tga, DamagedFilesFailOrDecodeWithinTheirBuffers)
     // decode either fails or fills the asked picture; the sanitizer build
     // checks that no byte outside the file or the picture is touched.
     uint32_t seed = 99;
-    auto rnd = [&] {
-        seed = seed * 1664525u + 1013904223u;
-        return seed >> 8;
-    };
+    auto rnd = [&] { return next_random(seed); };
     Bytes rgb(16 * 8 * 3);
     for (auto& v : rgb)
         v = uint8_t(rnd() % 3 * 60);
@@ -506,7 +501,7 @@ TEST_F(Tga, DamagedFilesFailOrDecodeWithinTheirBuffers)
         if (rnd() % 2)
             f.resize(rnd() % (f.size() + 1));
         // Exactly sized copies, so that any read past the end is caught.
-        auto exact = std::make_unique<uint8_t[]>(f.size() + 1);
+        auto exact = std::make_unique<uint8_t[]>(f.size());  // a valid pointer even for 0 bytes
         std::copy(f.begin(), f.end(), exact.get());
         decoded += decode_tga_picture(exact.get(), f.size(), picture.data(), 16, 8) == 0;
         decoded += decode_tga_map(exact.get(), f.size(), pixels.data(), pal) == 0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/program_state.h"
+#include "common/scratch_dir.h"
 #include "driver/frame_services.h"
 #include "driver/stand_in_frame.h"
 #include "driver/title_part.h"
@@ -133,26 +134,12 @@ TEST_F(FrameLoop, APatternBelowTheBaseWrapsAndEndsTheLoopAtOnce)
 
 TEST_F(FrameLoop, F1SavesAScreenshotOfTheFrameBuffer)
 {
-    char dir[] = "/tmp/tarvok_frame_loop_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    char old_dir[4096];
-    ASSERT_NE(getcwd(old_dir, sizeof old_dir), nullptr);
-    ASSERT_EQ(chdir(dir), 0);
+    ScratchDir scratch;  // the working folder until the test ends
+    ASSERT_FALSE(scratch.path.empty());
     start(0, {{KEY_F1, 0.05}});
     run_stand_in_loop("test", 0x10000, nullptr);
-    ASSERT_EQ(chdir(old_dir), 0);
-    std::string shot = std::string(dir) + "/tarvok00.tga";
-    std::FILE* f = std::fopen(shot.c_str(), "rb");
-    EXPECT_NE(f, nullptr);
-    if (f)
-        std::fclose(f);
-    std::string second = std::string(dir) + "/tarvok01.tga";
-    f = std::fopen(second.c_str(), "rb");
-    EXPECT_EQ(f, nullptr);  // one press, one picture
-    if (f)
-        std::fclose(f);
-    std::string command = std::string("rm -rf '") + dir + "'";
-    (void)std::system(command.c_str());
+    EXPECT_TRUE(file_exists(scratch.path + "/tarvok00.tga"));
+    EXPECT_FALSE(file_exists(scratch.path + "/tarvok01.tga"));  // one press, one picture
 }
 
 // At 50 frames per second the clock moves 20 ms per frame: the caption waits

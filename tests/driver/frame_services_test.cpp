@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/scratch_dir.h"
 #include "driver/frame_services.h"
 
 namespace {
@@ -94,19 +95,15 @@ TEST(SongPosition, ReaderResultIsTakenAgainstTheBase)
     EXPECT_EQ(read_song_position({fake_row, fake_pattern}, nullptr, 32, 0), 0xFFE7003Fu);
 }
 
-class ScratchDir : public testing::Test {
+// A scratch folder that is also the working folder while the test runs.
+class ScreenshotFolder : public testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/tarvok_driver_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        ASSERT_FALSE(scratch.path.empty());
+        dir = scratch.path;
     }
-    void TearDown() override
-    {
-        std::string command = "rm -rf '" + dir + "'";
-        (void)std::system(command.c_str());
-    }
+    ::ScratchDir scratch;
     void touch(int n)
     {
         char name[300];
@@ -119,7 +116,7 @@ protected:
     std::string dir;
 };
 
-using ScreenshotName = ScratchDir;
+using ScreenshotName = ScreenshotFolder;
 
 TEST_F(ScreenshotName, FirstFreeNameFromZero)
 {
@@ -152,18 +149,14 @@ TEST_F(ScreenshotName, NoneWhenAllHundredExist)
     EXPECT_FALSE(find_free_screenshot_name(dir.c_str(), name, sizeof name));
 }
 
-struct TakeScreenshot : ScratchDir {
-    // Presses F1 count times in the scratch folder with picture as the Frame buffer.
+struct TakeScreenshot : ScreenshotFolder {
+    // Presses F1 count times in the scratch folder with picture as the frame buffer.
     void take_screenshots(std::vector<uint16_t>& picture, int count)
     {
         uint16_t* saved = frame_buffer;
         frame_buffer = picture.data();
-        char old_dir[4096];
-        ASSERT_NE(getcwd(old_dir, sizeof old_dir), nullptr);
-        ASSERT_EQ(chdir(dir.c_str()), 0);
         for (int i = 0; i < count; ++i)
             take_screenshot();
-        ASSERT_EQ(chdir(old_dir), 0);
         frame_buffer = saved;
     }
 };

@@ -143,7 +143,8 @@ TEST(Options, BadCommandLinesAreErrors)
         {"--part", "bogus"}, {"--part", "Start"}, {"--part"},
         {"--press", "f1"}, {"--press", "@3"}, {"--press", "nokey@3"}, {"--press", "f1@-1"},
         {"--press", "f1@x"}, {"--press", "f1@"}, {"--press", "f1@nan"},
-        {"--dump-frames", ""}, {"--help=yes"},
+        {"--dump-frames", ""}, {"--dump-frames", TARVOK_SOURCE_DIR "/README.md"},  // a file, not a folder
+        {"--help=yes"},
         {"--window", "--fullscreen"}, {"--fullscreen", "--window"},
         {"--fps", "60/0"}, {"--fps", "1/2"}, {"--capture", ""}, {"--hashes"}, {"--contact-sheet", ""},
         {"--crf", "52"}, {"--crf", "-1"}, {"--scale", "0"}, {"--scale", "9"}, {"--filter", "cubic"},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "driver/widen.h"
@@ -49,6 +50,31 @@ TEST(Widen, FastHandlesAnyLengthAndAlignmentWithoutWritingPastTheEnd)
             widen_565_to_xrgb(source.data() + start, fast.data() + 1, count);
             EXPECT_EQ(plain, fast);
             EXPECT_EQ(fast[0], 0xDEADBEEF);
+            EXPECT_EQ(fast[count + 1], 0xDEADBEEF);
+        }
+    }
+}
+
+// present_frame's one pass: the copy is the picture, the widening is the
+// plain one, whatever the length and alignment, and nothing is written past
+// either end.
+TEST(Widen, CopyAndWidenMatchesACopyAndThePlainWidening)
+{
+    std::vector<uint16_t> source(80);
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = uint16_t(0x9E37u * (i + 1));
+    for (size_t start = 0; start < 3; ++start) {
+        for (size_t count = 0; count + start <= 70; ++count) {
+            SCOPED_TRACE(testing::Message() << "start " << start << " count " << count);
+            std::vector<uint16_t> copy_plain(80, 0xBEEF), copy_fast(80, 0xBEEF);
+            std::vector<uint32_t> plain(80, 0xDEADBEEF), fast(80, 0xDEADBEEF);
+            copy_and_widen_565_plain(source.data() + start, copy_plain.data() + 1, plain.data() + 1, count);
+            copy_and_widen_565(source.data() + start, copy_fast.data() + 1, fast.data() + 1, count);
+            EXPECT_EQ(copy_fast, copy_plain);
+            EXPECT_EQ(fast, plain);
+            EXPECT_TRUE(std::equal(source.begin() + long(start), source.begin() + long(start + count),
+                                   copy_fast.begin() + 1));
+            EXPECT_EQ(copy_fast[count + 1], 0xBEEF);
             EXPECT_EQ(fast[count + 1], 0xDEADBEEF);
         }
     }

@@ -57,12 +57,12 @@ protected:
 TEST_F(ShowExtras, SecretPartRunsBeforeTheShowAndEscapeDuringItEndsTheFirstPart)
 {
     // At 10 frames a second: 51 frames until five seconds have passed, 50
-    // fade frames, then one frame of the start part sees the Escape pressed
-    // during the fade.
+    // fade frames; the start part then sees the Escape pressed during the
+    // fade before its first frame (it looks at the quit request first).
     ProgramRun r = run({"--headless", "--fps", "10", "/dunirafs/log", "--dump-frames", dir + "/frames", "--every",
                         "1", "--press", "esc@6"});
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(count_pngs(dir + "/frames"), 51 + 50 + 1);
+    EXPECT_EQ(count_pngs(dir + "/frames"), 51 + 50);
     EXPECT_EQ(count_log("start()"), 1);
     EXPECT_EQ(count_log("title(logo)"), 0);
     // Hidden mode 2 also leaves loose copies of what it takes from the archive.
@@ -74,7 +74,7 @@ TEST_F(ShowExtras, BothSwitchesRunTheSecretPartToo)
     ProgramRun r = run({"--headless", "--fps", "10", "/tovmakep", "/dunirafs", "--dump-frames", dir + "/frames",
                         "--every", "1", "--press", "esc@6"});
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(count_pngs(dir + "/frames"), 51 + 50 + 1);
+    EXPECT_EQ(count_pngs(dir + "/frames"), 51 + 50);
 }
 
 TEST_F(ShowExtras, WithoutTheSwitchThereIsNoSecretPartAndNoLooseFiles)

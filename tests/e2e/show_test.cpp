@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <regex>
@@ -202,16 +203,24 @@ TEST_F(Show, HiddenModeOneGreetsTheBoss)
     EXPECT_EQ(lines[1], "Hello Boss!!");
 }
 
+// No archive, or a folder of its name: not found, not corrupt.
 TEST_F(Show, MissingArchiveIsFatal)
 {
-    ProgramRun r = run({"--headless", "/log"});
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.out, " Total Tarvok: Tarvok.dat not found!!");
-    std::vector<std::string> lines = log_lines();
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[lines.size() - 2], "");
-    EXPECT_EQ(lines.back(), "Total Tarvok: Tarvok.dat not found!!");
-    EXPECT_EQ(count(lines, kClosingLine), 0);
+    for (bool folder : {false, true}) {
+        SCOPED_TRACE(folder ? "a folder named tarvok.dat" : "no tarvok.dat");
+        remove_tree(dir + "/tarvok.dat");
+        remove_tree(dir + "/output.log");
+        if (folder)
+            ASSERT_EQ(mkdir((dir + "/tarvok.dat").c_str(), 0755), 0);
+        ProgramRun r = run({"--headless", "/log"});
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.out, " Total Tarvok: Tarvok.dat not found!!");
+        std::vector<std::string> lines = log_lines();
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[lines.size() - 2], "");
+        EXPECT_EQ(lines.back(), "Total Tarvok: Tarvok.dat not found!!");
+        EXPECT_EQ(count(lines, kClosingLine), 0);
+    }
 }
 
 TEST_F(Show, WrongSignatureIsFatal)
@@ -306,6 +315,40 @@ TEST_F(Show, WithoutADisplayTheProgramAsksForHeadless)
     EXPECT_FALSE(file_exists(dir + "/output.log"));  // ended before the question and the log
 }
 
+// SDL's offscreen driver counts as a display when asked for by name, but has
+// no message box, and without an X display SDL's own box cannot open either:
+// the question is not shown, the program says so and runs in a window (here
+// it then stops, as there is no archive).
+TEST_F(Show, AQuestionThatCannotBeShownIsReportedAndTheShowRunsInAWindow)
+{
+    std::vector<std::string> env =
+        environment_without({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, {"SDL_VIDEODRIVER=offscreen"});
+    ProgramRun r = run_program(TARVOK_BIN, {"/log", "--nosound"}, dir, kShortRun, &env);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, " Total Tarvok: Tarvok.dat not found!!");
+    EXPECT_NE(r.err.find("tarvok: cannot show the start-up question ("), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("): running in a window; --window or --fullscreen answers it without asking\n"),
+              std::string::npos)
+        << r.err;
+    std::vector<std::string> lines = log_lines();
+    auto failed = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.rfind("Can't show the start-up question (", 0) == 0;
+    });
+    ASSERT_NE(failed, lines.end());
+    EXPECT_NE(failed->find("): running in a window"), std::string::npos) << *failed;
+    ASSERT_NE(failed + 1, lines.end());
+    EXPECT_EQ(failed[1], "   --window or --fullscreen answers it without asking");
+    EXPECT_EQ(lines.back(), "Total Tarvok: Tarvok.dat not found!!");
+
+    // Answered on the command line, nothing is asked and nothing is said.
+    remove_tree(dir + "/output.log");
+    r = run_program(TARVOK_BIN, {"/log", "--nosound", "--window"}, dir, kShortRun, &env);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "");
+    for (const std::string& line : log_lines())
+        EXPECT_EQ(line.find("start-up question"), std::string::npos) << line;
+}
+
 TEST_F(Show, HelpAndVersion)
 {
     ProgramRun help = run({"--help"});
@@ -337,6 +380,33 @@ bool hide_archive_entry(const std::string& path, const std::string& name)
         return false;
     bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return std::fclose(f) == 0 && ok;
+}
+
+// A full-screen picture missing from the archive (and with no loose file of
+// its name) ends the start-up.
+TEST_F(Show, MissingPictureIsFatal)
+{
+    struct Case {
+        const char* picture;
+        const char* last_step;  // the last line before the error's empty line
+    };
+    const Case cases[] = {
+        {"back.tga", "Normal mode"},
+        {"title.tga", "read_tga_picture('back.tga')"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture);
+        copy_archive();
+        remove_tree(dir + "/output.log");
+        ASSERT_TRUE(hide_archive_entry(dir + "/tarvok.dat", c.picture));
+        ProgramRun r = run({"--headless", "/log"});
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.out, " Total Tarvok: Can't open Background!!");
+        std::vector<std::string> lines = log_lines();
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_EQ(lines.back(), "Total Tarvok: Can't open Background!!");
+        EXPECT_EQ(lines[lines.size() - 3], c.last_step);
+    }
 }
 
 TEST_F(Show, MissingModuleTakesTheMusicErrorPath)

@@ -5,18 +5,11 @@
 #include <vector>
 
 #include "base/program_state.h"
+#include "common/bytes.h"
 #include "data/tga.h"
 #include "formats/tga_write.h"
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-uint32_t next_random(uint32_t& s)
-{
-    s = s * 1664525u + 1013904223u;
-    return s >> 8;
-}
 
 // Noise broken by flat stretches (some longer than a packet) and row-crossing runs.
 Bytes test_rgb(int w, int h, uint32_t seed)

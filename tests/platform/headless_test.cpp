@@ -122,7 +122,9 @@ TEST(HeadlessBackend, TitleIsRememberedOnly)
     start(headless());
     video_set_title("Tarvok win32 ::  60 fps  ::  Song pos: 70010 ");
     EXPECT_STREQ(video_last_title(), "Tarvok win32 ::  60 fps  ::  Song pos: 70010 ");
-    EXPECT_FALSE(platform_ask_yes_no("caption", "question"));
+    std::string why;
+    EXPECT_EQ(platform_ask_yes_no("caption", "question", why), Answer::No);
+    EXPECT_EQ(why, "");
 }
 
 TEST(HeadlessKeys, PressIsSeenOnceAfterItsTimeThenCleared)

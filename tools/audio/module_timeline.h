@@ -23,7 +23,7 @@ struct ModuleTimeline {
     std::vector<double> mark_s;       // per asked mark; negative when the position never reaches it
 };
 
-// Fills timeline from the module file; the marks are Song positions
+// Fills timeline from the module file; the marks are song positions
 // (pattern - base_pattern) x 0x10000 + row, reached when the position,
 // compared unsigned, is at or past the mark. Returns an empty string on
 // success, otherwise why the module could not be timed.

@@ -18,19 +18,21 @@ namespace {
 
 const char kUsage[] =
     "usage: tkpack show ARCHIVE NAME OUT.png\n"
+    "       tkpack show ARCHIVE WORLD.wrl TEXTURE_NUMBER OUT.png\n"
     "Decodes the picture NAME with the program's own TGA readers into RGB565 and\n"
     "writes it as PNG (true-colour pictures at their own size, texture maps as\n"
-    "256x256 through their palette).\n";
+    "256x256 through their palette), or one texture of a world with its mip levels.\n";
 
 }  // namespace
 
 int tkpack_show(int argc, char** argv)
 {
-    if (int code = tk_check_words(argc, argv, kUsage, 3); code >= 0)
+    const bool texture = argc == 4;
+    if (int code = tk_check_words(texture ? 3 : argc, argv, kUsage, 3); code >= 0)
         return code;
     const char* archive_path = argv[0];
     const char* name = argv[1];
-    const char* out = argv[2];
+    const char* out = argv[texture ? 3 : 2];
     TkArchive archive;
     if (!tk_load_archive_or_say(archive_path, archive))
         return 1;
@@ -42,6 +44,8 @@ int tkpack_show(int argc, char** argv)
         std::fprintf(stderr, "tkpack: %s is not in %s\n", name, archive_path);
         return 1;
     }
+    if (texture)
+        return tkpack_show_world_texture(name, argv[2], out);
     // Taken out by the program's archive reader, decoded by its TGA readers.
     const uint32_t size = archive_file_size(name);
     uint8_t* data = archive_extract(name);

@@ -1,0 +1,281 @@
+// The metaballs and the particle glow: whole frames of each part made from
+// the show's own data, as a count of present_frame costs measured in the same
+// run, and their hot kernels fast against plain.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "art/metal.h"
+#include "base/program_state.h"
+#include "data/tga.h"
+#include "driver/frame_services.h"
+#include "driver/widen.h"
+#include "effects/meta_data.h"
+#include "effects/meta_fill.h"
+#include "effects/metaballs.h"
+#include "effects/particle_glow.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Seconds of one present_frame without the video output: the copy into the
+// previous frame and the widening to 32 bits (as bench_present measures it).
+double present_seconds()
+{
+    static const double seconds = [] {
+        std::vector<uint16_t> picture(kFramePixels, 0x1234), previous(kFramePixels);
+        std::vector<uint32_t> wide(kFramePixels);
+        // The median of seven rounds, like the frames an average over many.
+        const int rounds = 300;
+        std::vector<double> each;
+        for (int r = 0; r < 7; ++r) {
+            const auto start = Clock::now();
+            for (int i = 0; i < rounds; ++i) {
+                std::memcpy(previous.data(), picture.data(), kFrameBytes);
+                widen_565_to_xrgb(picture.data(), wide.data(), kFramePixels);
+                benchmark::DoNotOptimize(wide.data());
+                benchmark::ClobberMemory();
+            }
+            each.push_back(std::chrono::duration<double>(Clock::now() - start).count() / rounds);
+        }
+        std::sort(each.begin(), each.end());
+        return each[3];
+    }();
+    return seconds;
+}
+
+void report_frames(benchmark::State& state, double seconds, int64_t frames)
+{
+    state.counters["present_frames"] = seconds / double(frames) / present_seconds();
+}
+
+// The metaballs' data as the part holds it, from the generators.
+struct MetaData {
+    std::vector<uint8_t> table = make_iso_dat();
+    std::vector<uint8_t> paths[3] = {make_ruta0_dat(), make_ruta1_dat(), make_ruta2_dat()};
+    std::vector<uint8_t> texture = std::vector<uint8_t>(kTextureBlockBytes);
+    std::vector<float> grid = std::vector<float>(kGridPoints);
+    std::vector<MetaTriangle> triangles = std::vector<MetaTriangle>(kMaxMetaTriangles);
+    std::vector<uint16_t> back = std::vector<uint16_t>(kFramePixels), scratch = std::vector<uint16_t>(kFramePixels);
+    std::vector<uint16_t> frame = std::vector<uint16_t>(kFramePixels), previous = std::vector<uint16_t>(kFramePixels);
+
+    MetaData()
+    {
+        const std::vector<uint8_t> tga = make_metal7_tga();
+        uint32_t* palette = reinterpret_cast<uint32_t*>(texture.data() + kTextureTexelBytes);
+        decode_tga_map(tga.data(), tga.size(), texture.data(), palette);
+        convert_pal(palette);
+        for (uint32_t i = 0; i < kFramePixels; ++i)
+            back[i] = uint16_t(0x1008 + (i % 640) / 40);
+    }
+    MetaScene scene()
+    {
+        MetaScene s;
+        for (int b = 0; b < 3; ++b) {
+            s.paths[b] = paths[b].data();
+            s.path_samples[b] = uint32_t(paths[b].size() / kPathSampleBytes);
+            s.centres[b] = meta_path_sample(s.paths[b], s.path_samples[b], 0);
+        }
+        s.table = table.data();
+        s.grid = grid.data();
+        s.triangles = triangles.data();
+        s.texture = texture.data();
+        s.scratch = scratch.data();
+        s.back = back.data();
+        return s;
+    }
+};
+
+MetaData& meta_data()
+{
+    static MetaData data;
+    return data;
+}
+
+// Whole frames along the part's 37.5 seconds at 60 frames a second.
+void meta_frames(benchmark::State& state, bool lines)
+{
+    MetaData& data = meta_data();
+    MetaScene scene = data.scene();
+    uint16_t* const saved = frame_buffer;
+    frame_buffer = data.frame.data();
+    int64_t frames = 0;
+    int triangles = 0;
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        const float now = float(frames % 2250) / 60.0f;
+        meta_render(scene, now, lines, data.previous.data());
+        std::memcpy(data.previous.data(), frame_buffer, kFrameBytes);
+        triangles += scene.triangle_count;
+        ++frames;
+        benchmark::ClobberMemory();
+    }
+    report_frames(state, std::chrono::duration<double>(Clock::now() - start).count(), frames);
+    state.counters["triangles"] = double(triangles) / double(frames);
+    frame_buffer = saved;
+}
+
+void BM_MetaballsFrameTextured(benchmark::State& state) { meta_frames(state, false); }
+BENCHMARK(BM_MetaballsFrameTextured);
+void BM_MetaballsFrameLines(benchmark::State& state) { meta_frames(state, true); }
+BENCHMARK(BM_MetaballsFrameLines);
+
+// Glow frames once the fountains are in full flow (after two seconds).
+void BM_ParticleFrame(benchmark::State& state)
+{
+    static GlowScene glow;
+    glow_setup(glow, kFrameWidth, kFrameHeight);
+    std::vector<uint16_t> picture(kFramePixels, 0);
+    int64_t frames = 0;
+    for (; frames < 120; ++frames) {
+        glow_step(glow, float(frames) / 60.0f, false);
+        glow.previous_time = float(frames) / 60.0f;
+        compose_glow(glow, picture.data());
+    }
+    const int64_t warm = frames;
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        const float now = float(frames) / 60.0f;
+        glow_step(glow, now, false);
+        glow.previous_time = now;
+        compose_glow(glow, picture.data());
+        ++frames;
+        benchmark::ClobberMemory();
+    }
+    report_frames(state, std::chrono::duration<double>(Clock::now() - start).count(), frames - warm);
+    glow_release(glow);
+}
+BENCHMARK(BM_ParticleFrame);
+
+void BM_PresentFrameReference(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(present_seconds());
+    state.counters["present_us"] = present_seconds() * 1e6;
+}
+BENCHMARK(BM_PresentFrameReference)->Iterations(1);
+
+// ---- Kernels, fast against plain.
+
+std::vector<TexVertex> triangle_corners()
+{
+    // A fan of triangles of a few tens of pixels, like the surface's, some
+    // across the screen's edges.
+    std::vector<TexVertex> v;
+    uint32_t seed = 7;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % uint32_t(n));
+    };
+    for (int t = 0; t < 3000; ++t) {
+        const int cx = next(700) - 30, cy = next(540) - 30;
+        for (int e = 0; e < 3; ++e)
+            v.push_back({cx + next(48) - 24, cy + next(48) - 24, next(256), next(256), 0});
+    }
+    return v;
+}
+
+template <void (*Fill)(const TexVertex&, const TexVertex&, const TexVertex&, const uint8_t*)>
+void triangles_bench(benchmark::State& state)
+{
+    static const std::vector<TexVertex> v = triangle_corners();
+    std::vector<uint16_t> target(kFramePixels);
+    uint16_t* const saved = frame_buffer;
+    frame_buffer = target.data();
+    const uint8_t* texture = meta_data().texture.data();
+    for (auto _ : state) {
+        for (size_t i = 0; i < v.size(); i += 3)
+            Fill(v[i], v[i + 1], v[i + 2], texture);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(v.size() / 3));
+    frame_buffer = saved;
+}
+void BM_TextureTrianglesFast(benchmark::State& state) { triangles_bench<fill_texture_triangle>(state); }
+BENCHMARK(BM_TextureTrianglesFast);
+void BM_TextureTrianglesPlain(benchmark::State& state) { triangles_bench<fill_texture_triangle_plain>(state); }
+BENCHMARK(BM_TextureTrianglesPlain);
+
+template <void (*Draw)(int32_t, int32_t, int32_t, int32_t, uint16_t)>
+void lines_bench(benchmark::State& state)
+{
+    static const std::vector<TexVertex> v = triangle_corners();
+    std::vector<uint16_t> target(kFramePixels);
+    uint16_t* const saved = frame_buffer;
+    frame_buffer = target.data();
+    for (auto _ : state) {
+        for (size_t i = 0; i + 1 < v.size(); ++i)
+            Draw(v[i].x, v[i].y, v[i + 1].x, v[i + 1].y, 0x00FF);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(v.size() - 1));
+    frame_buffer = saved;
+}
+void BM_LinesFast(benchmark::State& state) { lines_bench<draw_line>(state); }
+BENCHMARK(BM_LinesFast);
+void BM_LinesPlain(benchmark::State& state) { lines_bench<draw_line_plain>(state); }
+BENCHMARK(BM_LinesPlain);
+
+// The glow's two kernels on a cloud in full flow.
+GlowScene& flowing_glow()
+{
+    static GlowScene glow;
+    static bool made = false;
+    if (!made) {
+        glow_setup(glow, kFrameWidth, kFrameHeight);
+        std::vector<uint16_t> picture(kFramePixels, 0);
+        for (int f = 0; f < 120; ++f) {
+            glow_step(glow, float(f) / 60.0f, false);
+            compose_glow(glow, picture.data());
+        }
+        glow_step(glow, 2.0f, false);  // the buffers as compose finds them
+        made = true;
+    }
+    return glow;
+}
+
+template <void (*Compose)(GlowScene&, uint16_t*)>
+void compose_bench(benchmark::State& state)
+{
+    GlowScene& glow = flowing_glow();
+    const size_t pixels = kFramePixels;
+    std::vector<uint16_t> a(glow.a.intensity, glow.a.intensity + pixels), b(glow.b.intensity, glow.b.intensity + pixels);
+    std::vector<uint16_t> picture(kFramePixels, 0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(glow.a.intensity, a.data(), pixels * 2);
+        std::memcpy(glow.b.intensity, b.data(), pixels * 2);
+        state.ResumeTiming();
+        Compose(glow, picture.data());
+        benchmark::ClobberMemory();
+    }
+    std::memcpy(glow.a.intensity, a.data(), pixels * 2);
+    std::memcpy(glow.b.intensity, b.data(), pixels * 2);
+}
+void BM_ComposeGlowFast(benchmark::State& state) { compose_bench<compose_glow>(state); }
+BENCHMARK(BM_ComposeGlowFast);
+void BM_ComposeGlowPlain(benchmark::State& state) { compose_bench<compose_glow_plain>(state); }
+BENCHMARK(BM_ComposeGlowPlain);
+
+template <void (*Splat)(const GlowScene&, int, int, uint16_t*)>
+void splat_bench(benchmark::State& state)
+{
+    GlowScene& glow = flowing_glow();
+    std::vector<uint16_t> buffer(kFramePixels, 0);
+    for (auto _ : state) {
+        for (int n = 0; n < 3000; ++n)
+            Splat(glow, 200 + (n * 37) % 200, 150 + (n * 53) % 150, buffer.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 3000);
+}
+void BM_SplatBlobFast(benchmark::State& state) { splat_bench<splat_blob>(state); }
+BENCHMARK(BM_SplatBlobFast);
+void BM_SplatBlobPlain(benchmark::State& state) { splat_bench<splat_blob_plain>(state); }
+BENCHMARK(BM_SplatBlobPlain);
+
+}  // namespace

@@ -1,0 +1,143 @@
+// Whole frames of the karate fight on the show's data (tatami.wrl, karate.tkm
+// with its materials, karate.seq, karate.cam from the archive named by
+// TARVOK_DAT): the room over a cleared picture, one sequence frame, the lit
+// figure over the room and the trail's blend, as a ratio to present_frame's
+// own work (the copy into the previous frame and the widening) measured in
+// the same run. The path is walked from start to end in even steps, each
+// timed frame following the untimed frames before it as in the fight.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "data/archive.h"
+#include "driver/frame_contract.h"
+#include "driver/widen.h"
+#include "engine3d/surface_cache.h"
+#include "engine3d/world.h"
+#include "engine3d/world_camera.h"
+#include "engine3d/world_render.h"
+#include "objects/object_render.h"
+#include "objects/object_sequence.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double present_seconds()
+{
+    static double measured = 0;
+    if (measured > 0)
+        return measured;
+    std::vector<uint16_t> picture(kFramePixels, 0x1234), previous(kFramePixels);
+    std::vector<uint32_t> wide(kFramePixels);
+    std::vector<double> runs;
+    for (int i = 0; i < 101; ++i) {
+        const auto t0 = Clock::now();
+        std::memcpy(previous.data(), picture.data(), kFrameBytes);
+        widen_565_to_xrgb(picture.data(), wide.data(), kFramePixels);
+        benchmark::DoNotOptimize(wide.data());
+        benchmark::ClobberMemory();
+        runs.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+    }
+    std::nth_element(runs.begin(), runs.begin() + 50, runs.end());
+    measured = runs[50];
+    return measured;
+}
+
+bool open_archive_once()
+{
+    static int state = -1;
+    if (state < 0) {
+        state = 0;
+        const char* env = std::getenv("TARVOK_DAT");
+        for (const char* name : {env, "tarvok.dat", TARVOK_DAT})
+            if (name && archive_open(name) == ARCHIVE_OK) {
+                state = 1;
+                break;
+            }
+    }
+    return state == 1;
+}
+
+void BM_KaratekaFrame(benchmark::State& state)
+{
+    screen_params = ScreenParams{};
+    screen_params.projection_scale_x = screen_params.projection_scale_y = 554.2562f;
+    if (!open_archive_once() || load_world("tatami.wrl") != 0 || load_camera("karate.cam") != 0) {
+        state.SkipWithError("tatami.wrl and karate.cam are not in the archive");
+        return;
+    }
+    init_world();
+    init_surface_cache(133120);
+    convert_texture_pal();
+
+    auto* scene = new ObjectScene;
+    object_scene_reset(*scene, ObjectVariant::Lit);
+    scene->sort_flag = 5;
+    uint8_t* tkm = archive_extract("karate.tkm");
+    uint8_t* seq = archive_extract("karate.seq");
+    uint8_t* cam = archive_extract("karate.cam");
+    Sequence sequence;
+    ObjectCamera camera;
+    bool no_memory = false;
+    const bool ok = tkm && seq && cam &&
+                    load_object(*scene, tkm, archive_file_size("karate.tkm"), 0, 0, 0, archive_material_source())
+                            .status == OBJECT_OK &&
+                    open_sequence(sequence, seq, archive_file_size("karate.seq"), SequenceLayout::Compact, *scene) &&
+                    open_object_camera(camera, cam, archive_file_size("karate.cam"), no_memory);
+    std::free(tkm);
+    std::free(cam);
+    if (!ok) {
+        state.SkipWithError("the figure's files did not load");
+    } else {
+        std::vector<uint16_t> work(kFramePixels), screen(kFramePixels), previous(kFramePixels);
+        const uint32_t step = std::max<uint32_t>(1, sequence.frame_count / uint32_t(state.max_iterations + 1));
+        double total = 0;
+        uint32_t triangles = 0, builds = 0;
+        double room = 0;
+        for (auto _ : state) {
+            // The frames in between, untimed (the room draws the last of them).
+            sequence.accumulator = float(step - 1);
+            apply_due_frames(sequence, *scene);
+            frame_buffer = work.data();
+            draw_world_frame(sequence.frame);
+            const auto t0 = Clock::now();
+            sequence.accumulator = 1.0f;
+            apply_due_frames(sequence, *scene);
+            set_object_camera(camera, sequence.frame, *scene);
+            frame_buffer = work.data();
+            const uint32_t builds_before = surface_cache.builds;
+            draw_world_frame(sequence.frame);
+            const auto t1 = Clock::now();
+            builds += surface_cache.builds - builds_before;
+            room += std::chrono::duration<double>(t1 - t0).count();
+            draw_lit_scene(*scene);
+            draw_shaded_triangles(*scene, frame_buffer);
+            blend_average_565(screen.data(), work.data(), previous.data(), kFrameBytes);
+            benchmark::ClobberMemory();
+            const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+            triangles += scene->queued;
+            total += seconds;
+            state.SetIterationTime(seconds);
+            std::memcpy(previous.data(), screen.data(), kFrameBytes);
+        }
+        state.counters["present_frames"] = total / double(state.iterations()) / present_seconds();
+        state.counters["triangles"] = double(triangles) / double(state.iterations());
+        state.counters["dropped"] = dropped_polygons();
+        // The room's share of the frame, and the surfaces it built per frame.
+        state.counters["room_share"] = room / total;
+        state.counters["surface_builds"] = double(builds) / double(state.iterations());
+    }
+    std::free(seq);
+    free_object_camera(camera);
+    object_scene_free(*scene);
+    delete scene;
+    shut_down_world();
+}
+BENCHMARK(BM_KaratekaFrame)->UseManualTime()->Iterations(150);
+
+}  // namespace

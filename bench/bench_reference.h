@@ -1,0 +1,82 @@
+// The yardsticks every benchmark reports against, measured in the same run:
+// a plain block copy of as many bytes, and what present_frame costs besides
+// the video output (the copy into the previous frame and the widening).
+// Each benchmark measures its yardstick first, then times its own loop and
+// sets a counter with the ratio, so the figures can be read off one run:
+//     const double copy = memcpy_seconds(bytes);
+//     Ratios r(state);
+//     for (auto _ : state) { ... }
+//     r.report("x_memcpy", copy);
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "driver/frame_services.h"
+#include "driver/widen.h"
+
+// Median wall time of one call of f, over runs calls (after one to warm up).
+template <class F>
+double median_seconds(F f, int runs = 101)
+{
+    using Clock = std::chrono::steady_clock;
+    f();
+    std::vector<double> times;
+    times.reserve(size_t(runs));
+    for (int i = 0; i < runs; ++i) {
+        Clock::time_point start = Clock::now();
+        f();
+        times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    std::nth_element(times.begin(), times.begin() + runs / 2, times.end());
+    return times[size_t(runs / 2)];
+}
+
+// One block copy of bytes bytes between two buffers of their own.
+inline double memcpy_seconds(size_t bytes)
+{
+    std::vector<uint8_t> from(bytes, 0x5A), to(bytes);
+    return median_seconds([&] {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    });
+}
+
+// The copy and widening of one 640x480 frame, as present_frame does them.
+inline double present_frame_seconds()
+{
+    std::vector<uint16_t> picture(kFramePixels), previous(kFramePixels);
+    std::vector<uint32_t> wide(kFramePixels);
+    for (uint32_t i = 0; i < kFramePixels; ++i)
+        picture[i] = uint16_t(i * 40503u);
+    return median_seconds([&] {
+        copy_and_widen_565(picture.data(), previous.data(), wide.data(), kFramePixels);
+        benchmark::DoNotOptimize(wide.data());
+        benchmark::ClobberMemory();
+    });
+}
+
+// Times the benchmark's loop from its construction to report(): make it
+// just before the loop, after the yardsticks are measured.
+struct Ratios {
+    benchmark::State& state;
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+
+    explicit Ratios(benchmark::State& s) : state(s) {}
+    double seconds_per_iteration() const
+    {
+        double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return state.iterations() ? total / double(state.iterations()) : 0.0;
+    }
+    // Sets counter name to the loop's time per iteration over reference_seconds.
+    void report(const char* name, double reference_seconds)
+    {
+        double per_iteration = seconds_per_iteration();
+        state.counters[name] = reference_seconds > 0 ? per_iteration / reference_seconds : 0.0;
+    }
+};

@@ -1,0 +1,418 @@
+#include "effects/meta_fill.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+
+#include "base/program_state.h"
+#include "driver/frame_services.h"
+#include "engine3d/math3d.h"
+
+namespace {
+
+enum : int { kOutLeft = 1, kOutRight = 2, kOutBelow = 4, kOutAbove = 8 };
+
+int outcode(int32_t x, int32_t y)
+{
+    int code = 0;
+    if (x < 0)
+        code |= kOutLeft;
+    else if (x >= screen_params.screen_width)
+        code |= kOutRight;
+    if (y < 0)
+        code |= kOutAbove;
+    else if (y >= screen_params.screen_height)
+        code |= kOutBelow;
+    return code;
+}
+
+// a + (b - a) n / d with the product taken wide, so far-away end points do
+// not overflow; the quotient truncates towards zero like a 32-bit division.
+int32_t cut(int32_t base, int32_t delta, int32_t n, int32_t d)
+{
+    return int32_t(int64_t(base) + int64_t(delta) * int64_t(n) / int64_t(d));
+}
+
+// The line after clipping, ordered top to bottom: start, major and minor
+// lengths, the x direction and which axis is the major one.
+struct LineSetup {
+    int32_t x0, y0;
+    int32_t major, minor;
+    int32_t x_step;
+    bool major_is_x;
+};
+
+bool setup_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, LineSetup& s)
+{
+    if (!clip_line(x0, y0, x1, y1))
+        return false;
+    if (y0 >= y1) {  // equal y swaps too
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+    }
+    const int32_t dy = y1 - y0;
+    const int32_t dx = x1 > x0 ? x1 - x0 : x0 - x1;
+    s.x0 = x0;
+    s.y0 = y0;
+    s.x_step = x1 > x0 ? 1 : -1;
+    s.major_is_x = dx > dy;  // ties go to y
+    s.major = s.major_is_x ? dx : dy;
+    s.minor = s.major_is_x ? dy : dx;
+    return s.major != 0;  // a one-pixel line draws nothing
+}
+
+int32_t rounded_quotient(int64_t numerator, int64_t denominator)
+{
+    return round_to_int(double(numerator) / double(denominator));
+}
+
+int32_t truncated_quotient(int64_t numerator, int64_t denominator)
+{
+    return int32_t(numerator / denominator);
+}
+
+int64_t fixed16(int32_t v) { return int64_t(v) * 65536; }
+
+// Everything the row loop needs: the starting row, the rows of the two parts,
+// the edges in 16.16 with their steps for each part, and the constant 8.8
+// texture gradients across a row.
+struct TriangleSetup {
+    int32_t y_top;
+    int32_t rows_upper, rows_lower;
+    uint32_t left_x, right_x, left_u, left_v;
+    uint32_t left_dx[2], right_dx[2], left_du[2], left_dv[2];
+    int32_t du_dx, dv_dx;
+};
+
+bool setup_triangle(const TexVertex& a, const TexVertex& b, const TexVertex& c, TriangleSetup& s)
+{
+    const TexVertex* top = &a;
+    const TexVertex* mid = &b;
+    const TexVertex* bot = &c;
+    // Each compare swaps unless the first is strictly above.
+    if (!(top->y < mid->y))
+        std::swap(top, mid);
+    if (!(mid->y < bot->y))
+        std::swap(mid, bot);
+    if (!(top->y < mid->y))
+        std::swap(top, mid);
+
+    int32_t h = bot->y - top->y;
+    if (h == 0)
+        h = 1;
+    const int32_t h1 = mid->y - top->y;
+    const int32_t h2 = h - h1;
+    s.y_top = top->y;
+
+    if (h1 > 0 && h2 > 0) {
+        const float r = float(h1) / float(h);
+        const int32_t xs = round_to_int(double(r * float(bot->x - top->x))) + top->x;
+        const int32_t us = round_to_int(double(r * float(bot->u - top->u))) + top->u;
+        const int32_t vs = round_to_int(double(r * float(bot->v - top->v))) + top->v;
+        if (xs == mid->x)
+            return false;
+        s.rows_upper = h1;
+        s.rows_lower = h2;
+        s.left_x = s.right_x = uint32_t(fixed16(top->x) + 0x8000);
+        s.left_u = uint32_t(fixed16(top->u));
+        s.left_v = uint32_t(fixed16(top->v));
+        if (xs > mid->x) {  // the long edge on the right
+            // The measured span is widened by two pixels.
+            s.du_dx = rounded_quotient(int64_t(us - mid->u) * 256, xs - mid->x + 2);
+            s.dv_dx = rounded_quotient(int64_t(vs - mid->v) * 256, xs - mid->x + 2);
+            s.left_dx[0] = uint32_t(rounded_quotient(fixed16(mid->x - top->x), h1));
+            s.left_du[0] = uint32_t(truncated_quotient(fixed16(mid->u - top->u), h1) + 1);
+            s.left_dv[0] = uint32_t(truncated_quotient(fixed16(mid->v - top->v), h1) + 1);
+            s.right_dx[0] = uint32_t(truncated_quotient(fixed16(bot->x - top->x), h) + 1);
+            s.left_dx[1] = uint32_t(rounded_quotient(fixed16(bot->x - mid->x), h2));
+            s.left_du[1] = uint32_t(rounded_quotient(fixed16(bot->u - mid->u), h2));
+            s.left_dv[1] = uint32_t(rounded_quotient(fixed16(bot->v - mid->v), h2));
+            s.right_dx[1] = s.right_dx[0];
+        } else {  // the long edge on the left
+            s.du_dx = rounded_quotient(int64_t(mid->u - us) * 256, mid->x - xs + 2);
+            s.dv_dx = rounded_quotient(int64_t(mid->v - vs) * 256, mid->x - xs + 2);
+            s.left_dx[0] = uint32_t(rounded_quotient(fixed16(bot->x - top->x), h));
+            s.left_du[0] = uint32_t(truncated_quotient(fixed16(bot->u - top->u), h) + 1);
+            s.left_dv[0] = uint32_t(truncated_quotient(fixed16(bot->v - top->v), h) + 1);
+            s.right_dx[0] = uint32_t(truncated_quotient(fixed16(mid->x - top->x), h1));
+            s.left_dx[1] = s.left_dx[0];
+            s.left_du[1] = s.left_du[0];
+            s.left_dv[1] = s.left_dv[0];
+            s.right_dx[1] = uint32_t(rounded_quotient(fixed16(bot->x - mid->x), h2));
+        }
+        return true;
+    }
+
+    // A flat top (the two upper corners on one row) or a flat bottom: both
+    // edges run the whole height, and the flat span gives the gradients.
+    const TexVertex* left;
+    const TexVertex* right;
+    const TexVertex* left_end;
+    const TexVertex* right_end;
+    if (h1 == 0) {
+        left = top->x <= mid->x ? top : mid;
+        right = left == top ? mid : top;
+        left_end = right_end = bot;
+    } else {
+        left = right = top;
+        left_end = mid->x <= bot->x ? mid : bot;
+        right_end = left_end == mid ? bot : mid;
+    }
+    const TexVertex* span_left = h1 == 0 ? left : left_end;
+    const TexVertex* span_right = h1 == 0 ? right : right_end;
+    s.du_dx = rounded_quotient(int64_t(span_right->u - span_left->u) * 256, span_right->x - span_left->x + 2);
+    s.dv_dx = rounded_quotient(int64_t(span_right->v - span_left->v) * 256, span_right->x - span_left->x + 2);
+    s.rows_upper = h;
+    s.rows_lower = 0;
+    s.left_x = uint32_t(fixed16(left->x) + 0x8000);
+    s.right_x = uint32_t(fixed16(right->x) + 0x8000);
+    s.left_u = uint32_t(fixed16(left->u));
+    s.left_v = uint32_t(fixed16(left->v));
+    s.left_dx[0] = s.left_dx[1] = uint32_t(rounded_quotient(fixed16(left_end->x - left->x), h));
+    s.left_du[0] = s.left_du[1] = uint32_t(rounded_quotient(fixed16(left_end->u - left->u), h));
+    s.left_dv[0] = s.left_dv[1] = uint32_t(rounded_quotient(fixed16(left_end->v - left->v), h));
+    s.right_dx[0] = s.right_dx[1] = uint32_t(rounded_quotient(fixed16(right_end->x - right->x), h));
+    return true;
+}
+
+// v in 8.8 in the high half, u in 8.8 in the low half: one addition steps
+// both, and a u running past 255 carries into v's fraction (kept on purpose).
+uint32_t packed_start(uint32_t u_edge, uint32_t v_edge)
+{
+    return ((v_edge << 8) & 0xFFFF0000u) | ((u_edge >> 8) & 0xFFFFu);
+}
+
+uint32_t packed_step(int32_t du_dx, int32_t dv_dx)
+{
+    return (uint32_t(dv_dx) << 16) | (uint32_t(du_dx) & 0xFFFFu);
+}
+
+inline uint32_t texel_index(uint32_t packed)
+{
+    return ((packed >> 16) & 0xFF00u) | ((packed >> 8) & 0xFFu);
+}
+
+int32_t edge_column(uint32_t edge) { return int32_t(edge) >> 16; }
+
+const uint32_t* palette_of(const uint8_t* texture)
+{
+    return reinterpret_cast<const uint32_t*>(texture + kTextureTexelBytes);
+}
+
+// The row loop with every clipping test.
+void fill_clipped(const TriangleSetup& setup, const uint8_t* texture)
+{
+    const int width = screen_params.screen_width;
+    const int height = screen_params.screen_height;
+    const ptrdiff_t pitch = screen_params.screen_pitch / 2;
+    const uint32_t* palette = palette_of(texture);
+    const uint32_t step = packed_step(setup.du_dx, setup.dv_dx);
+    TriangleSetup s = setup;
+    int32_t y = s.y_top;
+    for (int part = 0; part < 2; ++part) {
+        const int32_t rows = part == 0 ? s.rows_upper : s.rows_lower;
+        for (int32_t n = 0; n < rows; ++n, ++y) {
+            if (y >= height)
+                return;
+            if (y >= 0) {
+                int32_t xl = edge_column(s.left_x);
+                int32_t xr = edge_column(s.right_x);
+                if (xl < width && xr >= 0) {
+                    if (xr > width - 1)
+                        xr = width - 1;
+                    uint32_t packed = packed_start(s.left_u, s.left_v);
+                    if (xl < 0) {
+                        packed += step * uint32_t(-int64_t(xl));
+                        xl = 0;
+                    }
+                    uint16_t* row = frame_buffer + ptrdiff_t(y) * pitch;
+                    for (int32_t x = xl; x <= xr; ++x) {
+                        row[x] = uint16_t(palette[texture[texel_index(packed)]]);
+                        packed += step;
+                    }
+                }
+            }
+            s.left_x += s.left_dx[part];
+            s.right_x += s.right_dx[part];
+            s.left_u += s.left_du[part];
+            s.left_v += s.left_dv[part];
+        }
+    }
+}
+
+// The row loop of a triangle wholly on the screen: no tests at all.
+void fill_inside(const TriangleSetup& setup, const uint8_t* texture)
+{
+    const ptrdiff_t pitch = screen_params.screen_pitch / 2;
+    const uint32_t* palette = palette_of(texture);
+    const uint32_t step = packed_step(setup.du_dx, setup.dv_dx);
+    uint32_t lx = setup.left_x, rx = setup.right_x, lu = setup.left_u, lv = setup.left_v;
+    uint16_t* row = frame_buffer + ptrdiff_t(setup.y_top) * pitch;
+    for (int part = 0; part < 2; ++part) {
+        const int32_t rows = part == 0 ? setup.rows_upper : setup.rows_lower;
+        const uint32_t ldx = setup.left_dx[part], rdx = setup.right_dx[part];
+        const uint32_t ldu = setup.left_du[part], ldv = setup.left_dv[part];
+        for (int32_t n = 0; n < rows; ++n) {
+            const int32_t xl = edge_column(lx);
+            int32_t count = edge_column(rx) - xl + 1;
+            uint16_t* d = row + xl;
+            uint32_t packed = packed_start(lu, lv);
+            while (count-- > 0) {
+                *d++ = uint16_t(palette[texture[texel_index(packed)]]);
+                packed += step;
+            }
+            lx += ldx;
+            rx += rdx;
+            lu += ldu;
+            lv += ldv;
+            row += pitch;
+        }
+    }
+}
+
+bool rejected(const TexVertex& a, const TexVertex& b, const TexVertex& c)
+{
+    const int32_t max_x = std::max(a.x, std::max(b.x, c.x));
+    const int32_t min_x = std::min(a.x, std::min(b.x, c.x));
+    const int32_t min_y = std::min(a.y, std::min(b.y, c.y));
+    const int32_t max_y = std::max(a.y, std::max(b.y, c.y));
+    return max_x < 0 || min_x > screen_params.screen_width || min_y >= screen_params.screen_height || max_y < 0;
+}
+
+bool on_screen(const TexVertex& p)
+{
+    return uint32_t(p.x) < uint32_t(screen_params.screen_width) && uint32_t(p.y) < uint32_t(screen_params.screen_height);
+}
+
+}  // namespace
+
+bool clip_line(int32_t& x0, int32_t& y0, int32_t& x1, int32_t& y1)
+{
+    const int32_t last_column = screen_params.screen_width - 1;
+    const int32_t last_row = screen_params.screen_height - 1;
+    for (;;) {
+        const int code0 = outcode(x0, y0), code1 = outcode(x1, y1);
+        if ((code0 | code1) == 0)
+            return true;
+        if (code0 & code1)
+            return false;
+        const int c = code0 | code1;
+        if (y0 > y1) {
+            std::swap(x0, x1);
+            std::swap(y0, y1);
+        }
+        if (c & kOutAbove) {
+            x0 = cut(x1, x0 - x1, y1, y1 - y0);
+            y0 = 0;
+        } else if (c & kOutBelow) {
+            x1 = cut(x0, x1 - x0, last_row - y0, y1 - y0);
+            y1 = last_row;
+        } else {
+            if (x0 > x1) {
+                std::swap(x0, x1);
+                std::swap(y0, y1);
+            }
+            if (c & kOutLeft) {
+                y0 = cut(y1, y0 - y1, x1, x1 - x0);
+                x0 = 0;
+            } else {
+                y1 = cut(y0, y1 - y0, last_column - x0, x1 - x0);
+                x1 = last_column;
+            }
+        }
+    }
+}
+
+void draw_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint16_t pixel)
+{
+    LineSetup s;
+    if (!setup_line(x0, y0, x1, y1, s))
+        return;
+    const ptrdiff_t pitch = screen_params.screen_pitch / 2;
+    // Address steps chosen by the error's sign: along the major axis, or
+    // diagonally. No branch per pixel.
+    const ptrdiff_t along = s.major_is_x ? s.x_step : pitch;
+    const ptrdiff_t steps[2] = {along, pitch + s.x_step};
+    const int32_t two_major = 2 * s.major, two_minor = 2 * s.minor;
+    int32_t error = two_minor - s.major;
+    uint16_t* const base = frame_buffer;
+    ptrdiff_t at = ptrdiff_t(s.y0) * pitch + s.x0;
+    int32_t count = s.major + 1;
+
+#define TARVOK_LINE_PIXEL                                     \
+    {                                                         \
+        base[at] = pixel;                                     \
+        const int32_t diagonal = int32_t(~uint32_t(error) >> 31); \
+        at += steps[diagonal];                                \
+        error += two_minor - (two_major & -diagonal);         \
+    }
+    // Sixteen pixels per round, entered part-way for the remainder.
+    int32_t rounds = (count + 15) / 16;
+    switch (count % 16) {
+    case 0: do { TARVOK_LINE_PIXEL
+    [[fallthrough]]; case 15: TARVOK_LINE_PIXEL
+    [[fallthrough]]; case 14: TARVOK_LINE_PIXEL
+    [[fallthrough]]; case 13: TARVOK_LINE_PIXEL
+    [[fallthrough]]; case 12: TARVOK_LINE_PIXEL
+    [[fallthrough]]; case 11: TARVOK_LINE_PIXEL
+    [[fallthrough]]; case 10: TARVOK_LINE_PIXEL
+    [[fallthrough]]; case 9: TARVOK_LINE_PIXEL
+    [[fallthrough]]; case 8: TARVOK_LINE_PIXEL
+    [[fallthrough]]; case 7: TARVOK_LINE_PIXEL
+    [[fallthrough]]; case 6: TARVOK_LINE_PIXEL
+    [[fallthrough]]; case 5: TARVOK_LINE_PIXEL
+    [[fallthrough]]; case 4: TARVOK_LINE_PIXEL
+    [[fallthrough]]; case 3: TARVOK_LINE_PIXEL
+    [[fallthrough]]; case 2: TARVOK_LINE_PIXEL
+    [[fallthrough]]; case 1: TARVOK_LINE_PIXEL
+            } while (--rounds > 0);
+    }
+#undef TARVOK_LINE_PIXEL
+}
+
+void draw_line_plain(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint16_t pixel)
+{
+    LineSetup s;
+    if (!setup_line(x0, y0, x1, y1, s))
+        return;
+    const ptrdiff_t pitch = screen_params.screen_pitch / 2;
+    int32_t x = s.x0, y = s.y0;
+    int32_t error = 2 * s.minor - s.major;
+    for (int32_t n = 0; n <= s.major; ++n) {
+        frame_buffer[ptrdiff_t(y) * pitch + x] = pixel;
+        if (error >= 0) {
+            x += s.x_step;
+            ++y;
+            error -= 2 * s.major;
+        } else if (s.major_is_x) {
+            x += s.x_step;
+        } else {
+            ++y;
+        }
+        error += 2 * s.minor;
+    }
+}
+
+void fill_texture_triangle(const TexVertex& a, const TexVertex& b, const TexVertex& c, const uint8_t* texture)
+{
+    const bool inside = on_screen(a) && on_screen(b) && on_screen(c);
+    if (!inside && rejected(a, b, c))
+        return;
+    TriangleSetup s;
+    if (!setup_triangle(a, b, c, s))
+        return;
+    if (inside)
+        fill_inside(s, texture);
+    else
+        fill_clipped(s, texture);
+}
+
+void fill_texture_triangle_plain(const TexVertex& a, const TexVertex& b, const TexVertex& c,
+                                 const uint8_t* texture)
+{
+    if (rejected(a, b, c))
+        return;
+    TriangleSetup s;
+    if (setup_triangle(a, b, c, s))
+        fill_clipped(s, texture);
+}

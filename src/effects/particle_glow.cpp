@@ -1,0 +1,470 @@
+#include "effects/particle_glow.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "base/program_state.h"
+#include "driver/random.h"
+
+namespace {
+
+struct RampColour {
+    int r, g, b;
+};
+
+struct RampSegment {
+    int entries;
+    RampColour from, to;
+};
+
+// Ramp A: black, grey, blue, then a red-orange fire to yellow. Ramp B: grey,
+// pink and green to yellow-green. Together 1300 entries each.
+const RampSegment kRamps[2][7] = {
+    {
+        {100, {0, 0, 0}, {25, 25, 25}},
+        {100, {25, 25, 25}, {100, 100, 150}},
+        {50, {100, 100, 150}, {0, 0, 100}},
+        {100, {0, 0, 100}, {200, 50, 20}},
+        {650, {200, 50, 20}, {200, 175, 0}},
+        {100, {200, 175, 0}, {240, 155, 0}},
+        {200, {240, 155, 0}, {220, 210, 20}},
+    },
+    {
+        {100, {0, 0, 0}, {25, 25, 25}},
+        {100, {25, 25, 25}, {150, 100, 100}},
+        {50, {150, 100, 100}, {0, 100, 0}},
+        {100, {0, 100, 0}, {50, 200, 20}},
+        {650, {50, 200, 20}, {175, 200, 0}},
+        {100, {175, 200, 0}, {155, 240, 0}},
+        {200, {155, 240, 0}, {210, 220, 20}},
+    },
+};
+
+// n entries from one colour towards the next; the end colour itself is
+// never reached.
+uint32_t* ramp_segment(uint32_t* out, RampColour from, RampColour to, int n)
+{
+    for (int k = 0; k < n; ++k) {
+        const int r = from.r + (to.r - from.r) * k / n;
+        const int g = from.g + (to.g - from.g) * k / n;
+        const int b = from.b + (to.b - from.b) * k / n;
+        *out++ = uint32_t(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3));
+    }
+    return out;
+}
+
+// One axis of the emitter: pulled back towards 0 by 20 units a frame.
+void swing(float& position, float& velocity)
+{
+    if (position <= 0.0f)
+        velocity += 20.0f;
+    else
+        velocity -= 20.0f;
+    position += velocity;
+}
+
+void spawn(Particle& p, const Emitter& e)
+{
+    p.x = float((demo_rand() - 0x4000) / 100) + e.x;
+    p.y = float((demo_rand() - 0x4000) / 100) + e.y;
+    p.z = float(demo_rand() / 2) + e.z;
+    // Against the emitter's own motion.
+    p.vx = float(double(float(demo_rand() % 250) * e.vx) * -0.004);
+    p.vy = float(double(float(demo_rand() % 250) * e.vy) * -0.004);
+    p.vz = float(double(float(demo_rand() % 250) * e.vz) * -0.004);
+    p.unused[0] = p.unused[1] = p.unused[2] = 0;
+    p.kind = demo_rand() % 3;
+    p.life = demo_rand() % 100 + 1;
+}
+
+// A pixel of the two ramps mixed by the weights through the product table.
+inline uint16_t mix_pixel(const GlowScene& glow, uint32_t colour_a, uint32_t colour_b)
+{
+    const uint16_t* t = glow.weights;
+    const int wa = glow.weight_a, wb = glow.weight_b;
+    const uint32_t blue = (uint32_t(t[256 * (colour_a & 31) + wa]) + t[256 * (colour_b & 31) + wb]) >> 8;
+    const uint32_t green =
+        ((uint32_t(t[256 * ((colour_a >> 5) & 63) + wa]) + t[256 * ((colour_b >> 5) & 63) + wb]) >> 3) & 0x7E0;
+    const uint32_t red =
+        ((uint32_t(t[256 * ((colour_a >> 11) & 31) + wa]) + t[256 * ((colour_b >> 11) & 31) + wb]) << 3) & 0xF800;
+    return uint16_t(red + green + blue);
+}
+
+inline uint32_t ramp_entry(const uint32_t* ramp, uint32_t intensity)
+{
+    return ramp[intensity < uint32_t(kGlowRampSize) ? intensity : uint32_t(kGlowRampSize - 1)];
+}
+
+}  // namespace
+
+namespace {
+
+// The weighted channels of every ramp entry, packed 16 bits apart so that one
+// addition sums both ramps' channels (each sum stays below 65536).
+void make_mix_table(uint64_t* out, const uint32_t* ramp, const uint16_t* t, int w)
+{
+    for (int i = 0; i < kGlowRampSize; ++i) {
+        const uint32_t c = ramp[i];
+        out[i] = uint64_t(t[256 * (c & 31) + w]) | (uint64_t(t[256 * ((c >> 5) & 63) + w]) << 16) |
+                 (uint64_t(t[256 * ((c >> 11) & 31) + w]) << 32);
+    }
+}
+
+// How many first entries of both weighted ramps are black together: pixels
+// whose two intensities are all below it come out black.
+int dark_entries(const uint64_t* mix_a, const uint64_t* mix_b)
+{
+    int n = 0;
+    while (n < kGlowRampSize && mix_a[n] == 0 && mix_b[n] == 0)
+        ++n;
+    return n;
+}
+
+
+[[maybe_unused]] inline uint32_t clamp_ramp(uint32_t intensity)
+{
+    return intensity < uint32_t(kGlowRampSize) ? intensity : uint32_t(kGlowRampSize - 1);
+}
+
+}  // namespace
+
+void make_ramp(uint32_t* ramp, int which)
+{
+    uint32_t* out = ramp;
+    for (const RampSegment& s : kRamps[which])
+        out = ramp_segment(out, s.from, s.to, s.entries);
+}
+
+void make_blob(uint8_t* blob, int w, int h)
+{
+    const int r = w / 2;
+    for (int i = 0; i < h; ++i)
+        for (int j = 0; j < w; ++j) {
+            const int di = i - h / 2, dj = j - r;
+            const uint8_t d = uint8_t(int(std::sqrt(double(di * di + dj * dj))));
+            // Round although the block is taller than wide (kept on purpose).
+            blob[i * w + j] = d < r ? uint8_t(((((r - d) * 20) >> 1) / r) * 5) : 0;
+        }
+}
+
+void find_blob_extent(GlowScene& glow)
+{
+    glow.blob_first_row = glow.blob_height;
+    glow.blob_last_row = -1;
+    glow.blob_first_column = glow.blob_width;
+    glow.blob_last_column = -1;
+    for (int i = 0; i < glow.blob_height; ++i)
+        for (int j = 0; j < glow.blob_width; ++j)
+            if (glow.blob[i * glow.blob_width + j]) {
+                glow.blob_first_row = std::min(glow.blob_first_row, i);
+                glow.blob_last_row = std::max(glow.blob_last_row, i);
+                glow.blob_first_column = std::min(glow.blob_first_column, j);
+                glow.blob_last_column = std::max(glow.blob_last_column, j);
+            }
+    // Each row's span, in whole groups of eight columns where the blob is
+    // wide enough: adding its zero bytes changes nothing and keeps the
+    // splat's rows in step.
+    for (int i = 0; i < glow.blob_height && i < GlowScene::kMaxBlobRows; ++i) {
+        int first = glow.blob_width, last = -1;
+        for (int j = 0; j < glow.blob_width; ++j)
+            if (glow.blob[i * glow.blob_width + j]) {
+                first = std::min(first, j);
+                last = std::max(last, j);
+            }
+        if (last >= first) {
+            while ((last - first + 1) % 8 != 0) {
+                if (last + 1 < glow.blob_width)
+                    ++last;
+                else if (first > 0)
+                    --first;
+                else
+                    break;
+            }
+        }
+        glow.blob_span_first[i] = int16_t(last >= first ? first : 0);
+        glow.blob_span_count[i] = int16_t(last >= first ? last - first + 1 : 0);
+    }
+    if (!glow.shifted)
+        return;
+    for (int shift = 0; shift < 8; ++shift)
+        for (int i = 0; i < glow.blob_height; ++i) {
+            uint8_t* row = glow.shifted + (size_t(shift) * size_t(glow.blob_height) + size_t(i)) * size_t(glow.shifted_width);
+            int first = glow.shifted_width, last = -1;
+            for (int k = 0; k < glow.shifted_width; ++k) {
+                const int j = k - shift;
+                row[k] = j >= 0 && j < glow.blob_width ? glow.blob[i * glow.blob_width + j] : 0;
+                if (row[k]) {
+                    first = std::min(first, k);
+                    last = std::max(last, k);
+                }
+            }
+            first = first / 8 * 8;
+            last = last / 8 * 8 + 7;
+            glow.shifted_first[shift][i] = int16_t(last >= first ? first : 0);
+            glow.shifted_count[shift][i] = int16_t(last >= first ? last - first + 1 : 0);
+        }
+}
+
+void glow_weights(float e, int& weight_a, int& weight_b)
+{
+    if (e < 0.9f) {
+        // Ramp B fades in over the first 0.9 seconds.
+        weight_b = int(double(e) * 255.0 * 1.1111111111111112);
+        weight_a = 0;
+        return;
+    }
+    // A full swing from B to A and back every 24 seconds.
+    int d = int((std::cos(double(e) * 3.14159265358979323846 * 0.08333333333333333) + 1.0) * 128.0);
+    d = d < 0 ? 0 : (d > 255 ? 255 : d);
+    weight_b = d;
+    weight_a = 255 - d;
+}
+
+void splat_blob(const GlowScene& glow, int x, int y, uint16_t* intensity)
+{
+#if defined(__SSE2__)
+    if (glow.shifted && glow.width % 8 == 0) {
+        // Whole aligned groups only, so that overlapping splats of
+        // neighbouring particles read back exactly what was stored.
+        const int shift = x & 7;
+        const uint8_t* rows = glow.shifted + size_t(shift) * size_t(glow.blob_height) * size_t(glow.shifted_width);
+        const __m128i zero = _mm_setzero_si128();
+        for (int i = glow.blob_first_row; i <= glow.blob_last_row; ++i) {
+            const int c0 = glow.shifted_first[shift][i], n = glow.shifted_count[shift][i];
+            __m128i* d = reinterpret_cast<__m128i*>(intensity + size_t(y + i) * size_t(glow.width) + size_t(x - shift + c0));
+            const uint8_t* s = rows + size_t(i) * size_t(glow.shifted_width) + size_t(c0);
+            for (int j = 0; j < n; j += 8, ++d) {
+                const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + j));
+                _mm_storeu_si128(d, _mm_add_epi16(_mm_loadu_si128(d), _mm_unpacklo_epi8(bytes, zero)));
+            }
+        }
+        return;
+    }
+#endif
+    for (int i = glow.blob_first_row; i <= glow.blob_last_row; ++i) {
+        const int c0 = glow.blob_span_first[i], n = glow.blob_span_count[i];
+        uint16_t* __restrict d = intensity + size_t(y + i) * size_t(glow.width) + size_t(x + c0);
+        const uint8_t* __restrict s = glow.blob + i * glow.blob_width + c0;
+        for (int j = 0; j < n; ++j)
+            d[j] = uint16_t(d[j] + s[j]);
+    }
+}
+
+void splat_blob_plain(const GlowScene& glow, int x, int y, uint16_t* intensity)
+{
+    for (int i = 0; i < glow.blob_height; ++i)
+        for (int j = 0; j < glow.blob_width; ++j) {
+            uint16_t& d = intensity[size_t(y + i) * size_t(glow.width) + size_t(x + j)];
+            d = uint16_t(d + glow.blob[i * glow.blob_width + j]);
+        }
+}
+
+void update_particles(GlowScene& glow, GlowSystem& system)
+{
+    Emitter& e = system.emitter;
+    swing(e.x, e.vx);
+    swing(e.y, e.vy);
+    swing(e.z, e.vz);
+
+    const float* m = glow.scene.m;
+    const float scale_x = screen_params.projection_scale_x, scale_y = screen_params.projection_scale_y;
+    const float centre_x = float(screen_params.screen_center_x), centre_y = float(screen_params.screen_center_y);
+    const int max_x = glow.width - glow.blob_width, max_y = glow.height - glow.blob_height;
+    for (int n = 0; n < kGlowParticles; ++n) {
+        Particle& p = system.particles[n];
+        if (p.life == 0)
+            spawn(p, e);
+        p.life -= 1;
+        p.x += p.vx;
+        p.y += p.vy;
+        p.z += p.vz;
+        const float q = 1.0f / (p.x * m[2] + p.y * m[6] + p.z * m[10] + m[14]);
+        if (!(q > 0.0f))
+            continue;  // behind the viewer
+        const float fx = (p.x * m[0] + p.y * m[4] + p.z * m[8] + m[12]) * scale_x * q + centre_x;
+        const float fy = (p.x * m[1] + p.y * m[5] + p.z * m[9] + m[13]) * scale_y * q + centre_y;
+        // Tested before the conversion, so that far-off values never become integers.
+        if (!(fx > -1.0f && fx < float(max_x) && fy > -1.0f && fy < float(max_y)))
+            continue;
+        const int sx = int(fx), sy = int(fy);
+        if (sx >= 0 && sx < max_x && sy >= 0 && sy < max_y)
+            splat_blob(glow, sx, sy, system.intensity);
+    }
+}
+
+
+void compose_glow(GlowScene& glow, uint16_t* picture)
+{
+    if (glow.mix_weight_a != glow.weight_a || glow.mix_weight_b != glow.weight_b) {
+        make_mix_table(glow.mix_a, glow.a.ramp, glow.weights, glow.weight_a);
+        make_mix_table(glow.mix_b, glow.b.ramp, glow.weights, glow.weight_b);
+        glow.mix_dark = dark_entries(glow.mix_a, glow.mix_b);
+        glow.mix_weight_a = glow.weight_a;
+        glow.mix_weight_b = glow.weight_b;
+    }
+    const uint64_t* __restrict mix_a = glow.mix_a;
+    const uint64_t* __restrict mix_b = glow.mix_b;
+    uint16_t* __restrict a = glow.a.intensity;
+    uint16_t* __restrict b = glow.b.intensity;
+    uint16_t* __restrict out = picture;
+    const size_t pixels = size_t(glow.width) * size_t(glow.height);
+    size_t p = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    // Intensities at most this much are black in both ramps (saturating
+    // subtraction leaves zero).
+    const __m128i dark = _mm_set1_epi16(int16_t(glow.mix_dark > 0 ? glow.mix_dark - 1 : 0));
+    const bool any_dark = glow.mix_dark > 0;
+    const __m128i last = _mm_set1_epi16(int16_t(kGlowRampSize - 1));
+    const __m128i green_mask = _mm_set1_epi16(0x7E0), red_mask = _mm_set1_epi16(int16_t(0xF800));
+#endif
+    for (; p + 8 <= pixels; p += 8) {
+#if defined(__SSE2__)
+        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + p));
+        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + p));
+        const __m128i either = _mm_or_si128(va, vb);
+        const __m128i unlit = _mm_cmpeq_epi16(either, zero);
+        if (_mm_movemask_epi8(unlit) == 0xFFFF)
+            continue;  // eight dark pixels: the picture keeps what it had
+        if (any_dark && _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(either, dark), zero)) == 0xFFFF) {
+            // A faint tail: lit pixels turn black, the rest keep their colour.
+            __m128i* at = reinterpret_cast<__m128i*>(out + p);
+            _mm_storeu_si128(at, _mm_and_si128(_mm_loadu_si128(at), unlit));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(a + p), _mm_srli_epi16(va, 1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(b + p), _mm_srli_epi16(vb, 1));
+            continue;
+        }
+        // The ramp entries are looked up one by one; the rest runs on all
+        // eight pixels at once: the packed sums are split into their blue,
+        // green and red lanes, shifted into place and merged.
+        alignas(16) uint16_t index_a[8], index_b[8];
+        alignas(16) uint64_t sums[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(index_a), _mm_sub_epi16(va, _mm_subs_epu16(va, last)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(index_b), _mm_sub_epi16(vb, _mm_subs_epu16(vb, last)));
+        for (int k = 0; k < 8; ++k)
+            sums[k] = mix_a[index_a[k]] + mix_b[index_b[k]];
+        const __m128i* packed = reinterpret_cast<const __m128i*>(sums);
+        const __m128i v0 = _mm_load_si128(packed), v1 = _mm_load_si128(packed + 1);
+        const __m128i v2 = _mm_load_si128(packed + 2), v3 = _mm_load_si128(packed + 3);
+        const __m128i t0 = _mm_unpacklo_epi16(v0, v1), t1 = _mm_unpackhi_epi16(v0, v1);
+        const __m128i t2 = _mm_unpacklo_epi16(v2, v3), t3 = _mm_unpackhi_epi16(v2, v3);
+        const __m128i u0 = _mm_unpacklo_epi16(t0, t1), u1 = _mm_unpackhi_epi16(t0, t1);
+        const __m128i u2 = _mm_unpacklo_epi16(t2, t3), u3 = _mm_unpackhi_epi16(t2, t3);
+        const __m128i blue = _mm_srli_epi16(_mm_unpacklo_epi64(u0, u2), 8);
+        const __m128i green = _mm_and_si128(_mm_srli_epi16(_mm_unpackhi_epi64(u0, u2), 3), green_mask);
+        const __m128i red = _mm_and_si128(_mm_slli_epi16(_mm_unpacklo_epi64(u1, u3), 3), red_mask);
+        const __m128i colour = _mm_or_si128(_mm_or_si128(red, green), blue);
+        __m128i* at = reinterpret_cast<__m128i*>(out + p);
+        _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(unlit, _mm_loadu_si128(at)), _mm_andnot_si128(unlit, colour)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(a + p), _mm_srli_epi16(va, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(b + p), _mm_srli_epi16(vb, 1));
+#else
+        uint64_t qa[2], qb[2];
+        std::memcpy(qa, a + p, 16);
+        std::memcpy(qb, b + p, 16);
+        if ((qa[0] | qa[1] | qb[0] | qb[1]) == 0)
+            continue;  // eight dark pixels: the picture keeps what it had
+        for (size_t k = p; k < p + 8; ++k) {
+            const uint32_t ia = a[k], ib = b[k];
+            const uint64_t sum = mix_a[clamp_ramp(ia)] + mix_b[clamp_ramp(ib)];
+            const uint32_t blue = uint32_t(sum & 0xFFFF) >> 8;
+            const uint32_t green = (uint32_t((sum >> 16) & 0xFFFF) >> 3) & 0x7E0;
+            const uint32_t red = (uint32_t((sum >> 32) & 0xFFFF) << 3) & 0xF800;
+            // Unlit pixels keep their colour, without a branch.
+            const uint32_t lit = 0u - uint32_t((ia | ib) != 0);
+            out[k] = uint16_t(((red + green + blue) & lit) | (out[k] & ~lit));
+            a[k] = uint16_t(ia >> 1);
+            b[k] = uint16_t(ib >> 1);
+        }
+#endif
+    }
+    for (; p < pixels; ++p) {
+        const uint32_t ia = a[p], ib = b[p];
+        if ((ia | ib) == 0)
+            continue;
+        out[p] = mix_pixel(glow, ramp_entry(glow.a.ramp, ia), ramp_entry(glow.b.ramp, ib));
+        a[p] = uint16_t(ia >> 1);
+        b[p] = uint16_t(ib >> 1);
+    }
+}
+
+void compose_glow_plain(GlowScene& glow, uint16_t* picture)
+{
+    const size_t pixels = size_t(glow.width) * size_t(glow.height);
+    for (size_t p = 0; p < pixels; ++p) {
+        const uint32_t ia = glow.a.intensity[p], ib = glow.b.intensity[p];
+        if (ia == 0 && ib == 0)
+            continue;
+        picture[p] = mix_pixel(glow, ramp_entry(glow.a.ramp, ia), ramp_entry(glow.b.ramp, ib));
+        glow.a.intensity[p] = uint16_t(ia >> 1);
+        glow.b.intensity[p] = uint16_t(ib >> 1);
+    }
+}
+
+void glow_step(GlowScene& glow, float now, bool rush)
+{
+    glow_weights(now - glow.start_time, glow.weight_a, glow.weight_b);
+    if (rush)  // the cloud comes at the viewer at 2850 units a second
+        matrix_translate(glow.scene, 0.0f, 0.0f, (now - glow.previous_time) * -2850.0f);
+    update_particles(glow, glow.a);
+    update_particles(glow, glow.b);
+}
+
+bool glow_setup(GlowScene& glow, int width, int height)
+{
+    glow = GlowScene{};
+    matrix_identity(glow.scene);
+    matrix_translate(glow.scene, 0.0f, 0.0f, 500.0f);
+
+    // The blob is 20 x 20 pixels of a 320 x 200 screen, scaled to this one.
+    glow.width = width;
+    glow.height = height;
+    glow.blob_width = width * 20 / 320;
+    glow.blob_height = height * 20 / 200;
+    const size_t pixels = size_t(width) * size_t(height);
+    glow.blob = static_cast<uint8_t*>(std::malloc(size_t(glow.blob_width) * size_t(glow.blob_height)));
+    glow.a.particles = static_cast<Particle*>(std::malloc(sizeof(Particle) * kGlowParticles));
+    glow.a.intensity = static_cast<uint16_t*>(std::calloc(pixels, sizeof(uint16_t)));
+    glow.b.particles = static_cast<Particle*>(std::malloc(sizeof(Particle) * kGlowParticles));
+    glow.b.intensity = static_cast<uint16_t*>(std::calloc(pixels, sizeof(uint16_t)));
+    glow.weights = static_cast<uint16_t*>(std::malloc(64 * 256 * sizeof(uint16_t)));
+    glow.shifted_width = (glow.blob_width + 7 + 7) / 8 * 8;
+    glow.shifted = static_cast<uint8_t*>(
+        std::malloc(8 * size_t(glow.blob_height) * size_t(glow.shifted_width)));
+    if (!glow.blob || !glow.a.particles || !glow.a.intensity || !glow.b.particles || !glow.b.intensity ||
+        !glow.weights || !glow.shifted || glow.blob_height > GlowScene::kMaxBlobRows)
+        return false;
+
+    for (int i = 0; i < 64; ++i)
+        for (int j = 0; j < 256; ++j)
+            glow.weights[256 * i + j] = uint16_t(i * j);
+    make_blob(glow.blob, glow.blob_width, glow.blob_height);
+    find_blob_extent(glow);
+    make_ramp(glow.a.ramp, 0);
+    make_ramp(glow.b.ramp, 1);
+    for (int n = 0; n < kGlowParticles; ++n) {
+        glow.a.particles[n].life = 0;
+        glow.b.particles[n].life = 0;
+    }
+    glow.a.emitter = {0.0f, 0.0f, 0.0f, 200.0f, 250.0f, 14.0f};
+    glow.b.emitter = {0.0f, 0.0f, 0.0f, 150.0f, 200.0f, 30.0f};
+    return true;
+}
+
+void glow_release(GlowScene& glow)
+{
+    std::free(glow.a.particles);
+    std::free(glow.a.intensity);
+    std::free(glow.b.particles);
+    std::free(glow.b.intensity);
+    std::free(glow.blob);
+    std::free(glow.weights);
+    std::free(glow.shifted);
+    glow = GlowScene{};
+}

@@ -1,0 +1,97 @@
+// The particle glow: two bouncing emitters each shed 1500 short-lived
+// particles; every visible particle adds a soft blob into its system's 16-bit
+// intensity buffer, the buffers halve every frame, and the two buffers are
+// coloured through their own ramps and cross-faded.
+#pragma once
+
+#include <cstdint>
+
+#include "engine3d/math3d.h"
+
+inline constexpr int kGlowParticles = 1500;
+inline constexpr int kGlowRampSize = 1300;
+
+struct Emitter {
+    float x, y, z;
+    float vx, vy, vz;
+};
+
+struct Particle {
+    float x, y, z;
+    float vx, vy, vz;
+    int32_t unused[3];  // cleared at each spawn, never read
+    int32_t kind;       // 0..2, never read
+    int32_t life;       // frames left; 0 spawns it again
+};
+static_assert(sizeof(Particle) == 44, "eleven words");
+
+struct GlowSystem {
+    Emitter emitter;
+    Particle* particles;  // kGlowParticles
+    uint16_t* intensity;  // width x height, additions wrap
+    uint32_t ramp[kGlowRampSize];  // RGB565 values
+};
+
+struct GlowScene {
+    int width = 0, height = 0;
+    int blob_width = 0, blob_height = 0;
+    uint8_t* blob = nullptr;
+    // The rows and columns of the blob that hold anything, so splats skip
+    // its empty border.
+    int blob_first_row = 0, blob_last_row = -1, blob_first_column = 0, blob_last_column = -1;
+    // Per blob row, the columns that hold anything, widened to whole groups
+    // of eight where the blob leaves room (first, count).
+    static constexpr int kMaxBlobRows = 256;
+    int16_t blob_span_first[kMaxBlobRows] = {}, blob_span_count[kMaxBlobRows] = {};
+    // The blob moved right by 0..7 columns in rows of shifted_width bytes,
+    // with each row's span in aligned groups of eight: a splat then touches
+    // only whole aligned groups of the buffer (used when the buffer's rows
+    // are a whole number of groups).
+    uint8_t* shifted = nullptr;
+    int shifted_width = 0;
+    int16_t shifted_first[8][kMaxBlobRows] = {}, shifted_count[8][kMaxBlobRows] = {};
+    GlowSystem a = {}, b = {};
+    uint16_t* weights = nullptr;  // 64 x 256, entry 256 i + j = i j
+    int weight_a = 0, weight_b = 0;
+    // Each ramp entry's three channels already weighted, packed 16 bits
+    // apart (blue, green, red), remade whenever the weights change.
+    uint64_t mix_a[kGlowRampSize] = {}, mix_b[kGlowRampSize] = {};
+    int mix_weight_a = -1, mix_weight_b = -1;
+    int mix_dark = 0;  // how many first entries of both mixed ramps are black
+    Matrix4 scene = {};
+    float start_time = 0, previous_time = 0;
+};
+
+// The two ramps' seven segments each, from black to their fire colours.
+void make_ramp(uint32_t* ramp, int which);
+// The blob of a w x h block: a disc of radius w / 2, falling off in ten steps.
+void make_blob(uint8_t* blob, int w, int h);
+// Where the blob has non-zero values (its bounding rows and columns).
+void find_blob_extent(GlowScene& glow);
+
+// The weights of the two ramps at e seconds into the part.
+void glow_weights(float e, int& weight_a, int& weight_b);
+
+// Moves the emitter and its particles one frame and splats the visible ones.
+void update_particles(GlowScene& glow, GlowSystem& system);
+// Adds the blob into the buffer with its top-left corner at (x, y).
+void splat_blob(const GlowScene& glow, int x, int y, uint16_t* intensity);
+// The blob at every byte, kept to check splat_blob.
+void splat_blob_plain(const GlowScene& glow, int x, int y, uint16_t* intensity);
+
+// Colours every pixel that either buffer lights into picture, then halves both buffers.
+void compose_glow(GlowScene& glow, uint16_t* picture);
+// The same one pixel at a time, kept to check compose_glow.
+void compose_glow_plain(GlowScene& glow, uint16_t* picture);
+
+// The part's frame before its colouring, at show time now (seconds): the
+// weights, the rush at the viewer once rush is set (over the time since
+// previous_time), both systems moved and splatted.
+void glow_step(GlowScene& glow, float now, bool rush);
+
+// Allocates and fills everything of a width x height screen: the scene
+// matrix 500 units out, the blob, empty buffers, the weight table, both ramps,
+// every particle due to spawn, the emitters at rest in the middle. False when
+// memory runs out (whatever was allocated is then left for glow_release).
+bool glow_setup(GlowScene& glow, int width, int height);
+void glow_release(GlowScene& glow);

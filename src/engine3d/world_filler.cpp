@@ -1,0 +1,354 @@
+#include "engine3d/world_filler.h"
+
+#include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "driver/frame_contract.h"
+#include "engine3d/surface_cache.h"
+#include "engine3d/world_render.h"
+
+int32_t screen_slope(float x0, float y0, float x1, float y1)
+{
+    float s = (x1 - x0) / (y1 - y0);
+    // Written so that 0/0 lands on a limit as well.
+    if (!(s > -32768.0f))
+        s = -32768.0f;
+    if (s > 32767.0f)
+        s = 32767.0f;
+    return int32_t(s * 65536.0f);
+}
+
+int choose_mip_level(float q)
+{
+    if (q < 0.05f)
+        return 3;
+    if (q < 0.1f)
+        return 2;
+    if (q < 0.25f)
+        return 1;
+    return 0;
+}
+
+void setup_surface(SpanGradients& g, SurfaceCache& cache, WorldPolygon& p, const View& view,
+                   const ScreenPolygon& outline)
+{
+    const int level = choose_mip_level(p.mip_factor * view.x_scale * outline.max_inv_z);
+    const float f = float(1 << level);
+    Vector3 o, u, v;
+    point_transform(p.origin, view.camera, o);
+    vector_transform(p.u_axis, view.camera, u);
+    vector_transform(p.v_axis, view.camera, v);
+    o.x *= view.x_scale;
+    u.x *= view.x_scale;
+    v.x *= view.x_scale;
+    o.y *= view.y_scale;
+    u.y *= view.y_scale;
+    v.y *= view.y_scale;
+    const float ws = p.surface_width / f, hs = p.surface_height / f;
+    g.sz_dx = (o.z * v.y - v.z * o.y) * ws;
+    g.sz_dy = (v.z * o.x - o.z * v.x) * ws;
+    const float sk = (o.y * v.x - v.y * o.x) * ws;
+    g.tz_dx = (u.z * o.y - o.z * u.y) * hs;
+    g.tz_dy = (o.z * u.x - u.z * o.x) * hs;
+    const float tk = (u.y * o.x - o.y * u.x) * hs;
+    g.iz_dx = v.z * u.y - u.z * v.y;
+    g.iz_dy = u.z * v.x - v.z * u.x;
+    const float ik = v.y * u.x - u.y * v.x;
+    g.sz_0 = sk - g.sz_dx * view.center_x - g.sz_dy * view.center_y;
+    g.tz_0 = tk - g.tz_dx * view.center_x - g.tz_dy * view.center_y;
+    g.iz_0 = ik - g.iz_dx * view.center_x - g.iz_dy * view.center_y;
+    g.s_adjust = (p.s_offset >> level) & 0xFFFF;
+    g.t_adjust = (p.t_offset >> level) & 0xFFFF;
+    g.s_max = int32_t(p.surface_width * 65536.0f / f - 1.0f);
+    g.t_max = int32_t(p.surface_height * 65536.0f / f - 1.0f);
+    g.surface = get_surface(cache, p, level);
+    g.stride = surface_stride(p, level);
+}
+
+void fill_world_polygon(const FillTarget& target, SurfaceCache& cache, const View& view, WorldPolygon& p,
+                        const ScreenPolygon& outline)
+{
+    const Matrix4& m = view.camera;
+    const float nx = m.m[0] * p.normal.x + m.m[4] * p.normal.y + m.m[8] * p.normal.z;
+    SpanGradients g;
+    setup_surface(g, cache, p, view, outline);
+    // Polygons seen nearly edge-on across x, and small surfaces, take the long pieces.
+    const int piece = (nx > -0.5f && nx < 0.5f) || p.mip_factor > 5.0f ? 32 : 16;
+    fill_polygon(target, outline, g, piece);
+}
+
+namespace {
+
+// A texture coordinate at a piece end: s/z times z, the sub-texel adjust,
+// kept inside the surface.
+inline int32_t coordinate(float value_over_z, float z, int32_t adjust, int32_t max)
+{
+    float f = value_over_z * z;
+    // Far outside the surface the product would not fit an integer.
+    if (!(f > -1073741824.0f))
+        f = -1073741824.0f;
+    if (f > 1073741824.0f)
+        f = 1073741824.0f;
+    int32_t c = int32_t(f) + adjust;
+    if (c < 0)
+        c = 0;
+    if (c > max)
+        c = max;
+    return c;
+}
+
+// The pixels of one piece: n surface reads along the stepped coordinates.
+inline void write_piece_plain(uint16_t* dst, int n, int32_t s, int32_t t, int32_t ds, int32_t dt,
+                              const SpanGradients& g)
+{
+    for (int i = 0; i < n; ++i) {
+        dst[i] = g.surface[(t >> 16) * g.stride + (s >> 16)];
+        s += ds;
+        t += dt;
+    }
+}
+
+// Eight pixels at a time: their surface indices are worked out together in
+// 16-bit lanes, then read one by one. Only for surfaces whose indices fit 16
+// bits (every world surface: at most 256 x 256 pixels); scale_bitmap's
+// picture takes the pixel loop.
+inline void write_piece_fast(uint16_t* __restrict dst, int n, int32_t s, int32_t t, int32_t ds, int32_t dt,
+                             const SpanGradients& g, bool small_surface)
+{
+    const uint16_t* __restrict surface = g.surface;
+    const int stride = g.stride;
+    int i = 0;
+#if defined(__SSE2__)
+    if (small_surface && n >= 8) {
+        __m128i s0 = _mm_set_epi32(s + 3 * ds, s + 2 * ds, s + ds, s);
+        __m128i t0 = _mm_set_epi32(t + 3 * dt, t + 2 * dt, t + dt, t);
+        const __m128i s4 = _mm_set1_epi32(4 * ds), t4 = _mm_set1_epi32(4 * dt);
+        const __m128i s8 = _mm_set1_epi32(8 * ds), t8 = _mm_set1_epi32(8 * dt);
+        __m128i s1 = _mm_add_epi32(s0, s4), t1 = _mm_add_epi32(t0, t4);
+        const __m128i stride16 = _mm_set1_epi16(short(stride));
+        alignas(16) uint16_t index[8];
+        for (; i + 8 <= n; i += 8) {
+            const __m128i col = _mm_packs_epi32(_mm_srai_epi32(s0, 16), _mm_srai_epi32(s1, 16));
+            const __m128i row = _mm_packs_epi32(_mm_srai_epi32(t0, 16), _mm_srai_epi32(t1, 16));
+            _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_add_epi16(_mm_mullo_epi16(row, stride16), col));
+            for (int k = 0; k < 8; ++k)
+                dst[i + k] = surface[index[k]];
+            s0 = _mm_add_epi32(s0, s8);
+            s1 = _mm_add_epi32(s1, s8);
+            t0 = _mm_add_epi32(t0, t8);
+            t1 = _mm_add_epi32(t1, t8);
+        }
+        s += i * ds;
+        t += i * dt;
+    }
+#endif
+    for (; i < n; ++i) {
+        dst[i] = surface[(t >> 16) * stride + (s >> 16)];
+        s += ds;
+        t += dt;
+    }
+}
+
+// ceil(2^32 / m) for the divisors of a last piece, 1 to 31.
+struct Reciprocals {
+    uint64_t of[32];
+    constexpr Reciprocals() : of{}
+    {
+        for (uint64_t m = 1; m < 32; ++m)
+            of[m] = ((uint64_t(1) << 32) + m - 1) / m;
+    }
+};
+constexpr Reciprocals kReciprocals;
+
+// d / m rounded toward zero, for 1 <= m <= 31 and |d| < 2^27 (coordinate
+// differences inside a surface are below 2^24): a multiplication by the
+// rounded-up reciprocal, whose error stays below one unit in that range.
+inline int32_t divide_toward_zero(int32_t d, int m)
+{
+    const uint64_t magnitude = uint64_t(d < 0 ? -int64_t(d) : int64_t(d));
+    const int32_t q = int32_t((magnitude * kReciprocals.of[m]) >> 32);
+    return d < 0 ? -q : q;
+}
+
+// d / 2^shift rounded toward zero, as a shift.
+inline int32_t step_toward_zero(int32_t d, int shift)
+{
+    return (d + ((d >> 31) & ((1 << shift) - 1))) >> shift;
+}
+
+template <bool Fast>
+void draw_span(uint16_t* row, int x0, int count, float sz_row, float tz_row, float iz_row,
+               const SpanGradients& g, int piece, bool small_surface)
+{
+    uint16_t* dst = row + x0;
+    float sz = sz_row + g.sz_dx * float(x0);
+    float tz = tz_row + g.tz_dx * float(x0);
+    float iz = iz_row + g.iz_dx * float(x0);
+    const int shift = piece == 32 ? 5 : 4;
+    float z = 65536.0f / iz;
+    int32_t s = coordinate(sz, z, g.s_adjust, g.s_max);
+    int32_t t = coordinate(tz, z, g.t_adjust, g.t_max);
+    iz += float(piece) * g.iz_dx;
+    z = 65536.0f / iz;
+    int x = x0;
+    int remaining = count;
+    while (remaining > 0) {
+        const int n = remaining < piece ? remaining : piece;
+        remaining -= n;
+        int32_t s2 = s, t2 = t, ds = 0, dt = 0;
+        if (remaining > 0) {
+            sz += float(piece) * g.sz_dx;
+            tz += float(piece) * g.tz_dx;
+            s2 = coordinate(sz, z, g.s_adjust, g.s_max);
+            t2 = coordinate(tz, z, g.t_adjust, g.t_max);
+            iz += float(piece) * g.iz_dx;
+            z = 65536.0f / iz;
+            // Divided rather than shifted: a shift rounds a falling step down, and
+            // the piece's last pixel would then pass its clamped end value, up
+            // to a row or column outside the surface.
+            ds = step_toward_zero(s2 - s, shift);
+            dt = step_toward_zero(t2 - t, shift);
+        } else if (n > 1) {
+            sz += float(n - 1) * g.sz_dx;
+            tz += float(n - 1) * g.tz_dx;
+            const float iz_last = iz_row + g.iz_dx * float(x + n - 1);
+            const float z_last = 65536.0f / iz_last;
+            s2 = coordinate(sz, z_last, g.s_adjust, g.s_max);
+            t2 = coordinate(tz, z_last, g.t_adjust, g.t_max);
+            ds = Fast ? divide_toward_zero(s2 - s, n - 1) : (s2 - s) / (n - 1);
+            dt = Fast ? divide_toward_zero(t2 - t, n - 1) : (t2 - t) / (n - 1);
+        }
+        if (Fast)
+            write_piece_fast(dst, n, s, t, ds, dt, g, small_surface);
+        else
+            write_piece_plain(dst, n, s, t, ds, dt, g);
+        dst += n;
+        x += n;
+        s = s2;
+        t = t2;
+    }
+}
+
+struct Walker {
+    int at;
+    int rows;
+    int32_t x;
+    int32_t step;
+};
+
+inline int ceil_int(float v)
+{
+    return int(std::ceil(v));
+}
+
+// Moves the walker on to the next edge with height; false once it has passed
+// the bottom entry.
+bool advance(Walker& w, const ScreenPolygon& o, int direction, int bottom)
+{
+    const int n = o.count;
+    for (;;) {
+        if (w.at == bottom)
+            return false;
+        const int next = (w.at + direction + n) % n;
+        const ScreenVertex& c = o.v[w.at];
+        const ScreenVertex& nv = o.v[next];
+        const int rows = ceil_int(nv.y) - ceil_int(c.y);
+        if (rows > 0) {
+            w.step = direction > 0 ? c.slope : nv.slope;
+            w.x = int32_t((float(ceil_int(c.y)) - c.y) * float(w.step) + c.x * 65536.0f);
+            w.rows = rows;
+            w.at = next;
+            return true;
+        }
+        w.at = next;
+    }
+}
+
+template <bool Fast>
+void fill(const FillTarget& target, const ScreenPolygon& o, const SpanGradients& g, int piece)
+{
+    if (o.count < 3)
+        return;
+    int top = 0, bottom = 0;
+    for (int i = 1; i < o.count; ++i) {
+        if (o.v[i].y < o.v[top].y)
+            top = i;
+        else if (o.v[i].y > o.v[bottom].y)
+            bottom = i;
+    }
+    const bool small_surface = int64_t(g.t_max >> 16) * g.stride + (g.s_max >> 16) <= 0xFFFF;
+    Walker left{top, 0, 0, 0}, right{top, 0, 0, 0};
+    if (!advance(right, o, -1, bottom) || !advance(left, o, 1, bottom))
+        return;
+    int y = ceil_int(o.v[top].y);
+    float sz_row = g.sz_dy * float(y) + g.sz_0;
+    float tz_row = g.tz_dy * float(y) + g.tz_0;
+    float iz_row = g.iz_dy * float(y) + g.iz_0;
+    for (;;) {
+        if (y >= 0 && y < target.height) {
+            int x0 = (left.x + 0xFFFF) >> 16;
+            int x1 = (right.x + 0xFFFF) >> 16;
+            // The outline lies inside the picture; rounding may not take a span past it.
+            if (x0 < 0)
+                x0 = 0;
+            if (x1 > target.width)
+                x1 = target.width;
+            if (x1 - x0 > 0)
+                draw_span<Fast>(target.pixels + ptrdiff_t(y) * target.pitch, x0, x1 - x0, sz_row, tz_row, iz_row,
+                                g, piece, small_surface);
+        }
+        sz_row += g.sz_dy;
+        tz_row += g.tz_dy;
+        iz_row += g.iz_dy;
+        ++y;
+        if (--right.rows == 0) {
+            if (!advance(right, o, -1, bottom))
+                return;
+        } else {
+            right.x += right.step;
+        }
+        if (--left.rows == 0) {
+            if (!advance(left, o, 1, bottom))
+                return;
+        } else {
+            left.x += left.step;
+        }
+    }
+}
+
+}  // namespace
+
+void fill_polygon(const FillTarget& target, const ScreenPolygon& outline, const SpanGradients& g, int piece)
+{
+    fill<true>(target, outline, g, piece);
+}
+
+void fill_polygon_plain(const FillTarget& target, const ScreenPolygon& outline, const SpanGradients& g, int piece)
+{
+    fill<false>(target, outline, g, piece);
+}
+
+void scale_bitmap(const uint16_t* source, uint16_t* destination)
+{
+    const int w = screen_params.screen_width, h = screen_params.screen_height;
+    ScreenPolygon rect;
+    rect.count = 4;
+    rect.v[0] = {0.0f, 0.0f, 0};
+    rect.v[1] = {0.0f, float(h), 0};
+    rect.v[2] = {float(w), float(h), 0};
+    rect.v[3] = {float(w), 0.0f, 0};
+    SpanGradients g{};
+    g.sz_dx = 640.0f / float(w);
+    g.tz_dy = 480.0f / float(h);
+    g.iz_0 = 1.0f;
+    g.s_max = 640 * 65536 - 1;
+    g.t_max = 480 * 65536 - 1;
+    g.surface = source;
+    g.stride = 640;
+    uint16_t* saved = frame_buffer;
+    frame_buffer = destination;
+    fill_polygon({frame_buffer, w, h, screen_params.screen_pitch / 2}, rect, g, 16);
+    frame_buffer = saved;
+}

@@ -1,0 +1,277 @@
+// The metaballs: the data checks, the field, the marching cubes with the
+// show's own case table (closed surfaces, the triangle room, the drawing
+// order), the paths, the line switch and whole frames.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <tuple>
+#include <vector>
+
+#include "driver/frame_services.h"
+#include "driver/part_table.h"
+#include "effects/meta_data.h"
+#include "effects/meta_fill.h"
+#include "effects/metaballs.h"
+#include "formats/meta_write.h"
+
+namespace {
+
+const std::vector<uint8_t>& iso_dat()
+{
+    static const std::vector<uint8_t> bytes = make_iso_dat();
+    return bytes;
+}
+
+std::vector<uint8_t> path_file(const std::vector<Vector3>& samples) { return meta_path_write(samples); }
+
+TEST(MetaData, TheCaseTableIsAcceptedAndBrokenTablesAreNot)
+{
+    const std::vector<uint8_t>& table = iso_dat();
+    ASSERT_EQ(table.size(), kIsoTableBytes);
+    EXPECT_EQ(check_iso_table(table.data(), table.size()), META_DATA_OK);
+    EXPECT_EQ(check_iso_table(table.data(), table.size() - 1), META_DATA_BAD_SIZE);
+    EXPECT_EQ(check_iso_table(nullptr, 0), META_DATA_BAD_SIZE);
+    // Masks 0 and 255 have no surface.
+    EXPECT_EQ(table[0], 0);
+    EXPECT_EQ(table[size_t(kIsoCaseBytes) * 255], 0);
+
+    struct Break {
+        size_t offset;
+        uint8_t value;
+    };
+    const size_t case1 = kIsoCaseBytes * 1;  // corner 0 inside
+    for (const Break& b : {Break{case1, 5},            // five triangles
+                           Break{case1 + 1, 2},        // an offset that is not 0 or 1
+                           Break{case1 + 4, 0}}) {     // an edge from corner 0 to corner 0... both inside
+        std::vector<uint8_t> broken = table;
+        broken[b.offset] = b.value;
+        if (b.offset == case1 + 4) {
+            broken[case1 + 4] = 0, broken[case1 + 5] = 0, broken[case1 + 6] = 0;
+        }
+        EXPECT_EQ(check_iso_table(broken.data(), broken.size()), META_DATA_BAD_CONTENT) << b.offset;
+    }
+}
+
+TEST(MetaData, PathsAreWholeFiniteSamplesAndShortOnesHoldTheirLast)
+{
+    const std::vector<uint8_t> path = path_file({{1, 2, 3}, {4, 5, 6}});
+    uint32_t count = 99;
+    EXPECT_EQ(check_meta_path(path.data(), path.size(), count), META_DATA_OK);
+    EXPECT_EQ(count, 2u);
+    const Vector3 last = meta_path_sample(path.data(), count, 1874);
+    EXPECT_EQ(last.x, 4.0f);
+    EXPECT_EQ(last.z, 6.0f);
+    EXPECT_EQ(check_meta_path(path.data(), 0, count), META_DATA_BAD_SIZE);
+    EXPECT_EQ(check_meta_path(path.data(), 13, count), META_DATA_BAD_SIZE);
+    const std::vector<uint8_t> bad = path_file({{1, 2, 3}, {NAN, 0, 0}});
+    EXPECT_EQ(check_meta_path(bad.data(), bad.size(), count), META_DATA_BAD_CONTENT);
+}
+
+TEST(MetaField, IsOneMillionTimesTheSumOfInverseSquaredDistances)
+{
+    std::vector<float> grid(kGridPoints);
+    const Vector3 centres[3] = {{0.5f, -16.0f, 0.5f}, {100.25f, 20.0f, -3.0f}, {-200.0f, 50.0f, 10.0f}};
+    meta_field(grid.data(), centres);
+    for (auto [i, j, k] : {std::tuple{0, 0, 0}, std::tuple{11, 8, 5}, std::tuple{21, 16, 9}, std::tuple{3, 9, 2}}) {
+        const float x = -352.0f + 32.0f * float(i), y = -272.0f + 32.0f * float(j), z = -160.0f + 32.0f * float(k);
+        double expected = 0;
+        for (const Vector3& c : centres)
+            expected += 1e6 / (double(x - c.x) * (x - c.x) + double(y - c.y) * (y - c.y) + double(z - c.z) * (z - c.z));
+        EXPECT_NEAR(grid[size_t(grid_index(i, j, k))], expected, expected * 1e-5) << i << " " << j << " " << k;
+    }
+}
+
+// Undirected mesh edges by their end positions (a surface vertex on a grid
+// edge comes out bit for bit the same from every cube sharing that edge).
+using Key = std::tuple<float, float, float>;
+std::map<std::pair<Key, Key>, int> edge_uses(const std::vector<MetaTriangle>& list, int count)
+{
+    std::map<std::pair<Key, Key>, int> uses;
+    for (int n = 0; n < count; ++n)
+        for (int e = 0; e < 3; ++e) {
+            const Vector3& p = list[size_t(n)].position[e];
+            const Vector3& q = list[size_t(n)].position[(e + 1) % 3];
+            Key a{p.x, p.y, p.z}, b{q.x, q.y, q.z};
+            if (b < a)
+                std::swap(a, b);
+            ++uses[{a, b}];
+        }
+    return uses;
+}
+
+TEST(MetaPolygonise, ASphereComesOutClosed)
+{
+    const std::vector<uint8_t>& table = iso_dat();
+    std::vector<float> grid(kGridPoints, 0.0f);
+    for (const float radius : {70.0f, 95.0f, 110.0f}) {
+        // A sphere about a point off the grid lines, well inside the marched cubes.
+        for (int i = 0; i < kGridI; ++i)
+            for (int j = 0; j < kGridJ; ++j)
+                for (int k = 0; k < kGridK; ++k) {
+                    const float dx = -352.0f + 32.0f * float(i) + 27.3f, dy = -272.0f + 32.0f * float(j) + 40.1f,
+                                dz = -160.0f + 32.0f * float(k) + 40.7f;
+                    grid[size_t(grid_index(i, j, k))] = kIsoLevel * radius * radius / (dx * dx + dy * dy + dz * dz);
+                }
+        std::vector<MetaTriangle> list(kMaxMetaTriangles);
+        const int count = meta_polygonise(grid.data(), table.data(), list.data(), kMaxMetaTriangles);
+        ASSERT_GT(count, 40);
+        ASSERT_LT(count, kMaxMetaTriangles);
+        int open = 0;
+        for (const auto& [edge, n] : edge_uses(list, count))
+            open += n != 2;
+        EXPECT_EQ(open, 0) << "radius " << radius;
+        // Far cubes first: the first triangles lie deeper than the last ones.
+        EXPECT_GT(list[0].position[0].z, list[size_t(count - 1)].position[0].z);
+    }
+}
+
+// The faces two neighbouring cubes share are cut alike by the table: for every
+// pair of masks that agree on a face, the surface's segments on that face are
+// the same. This is what keeps every surface closed.
+TEST(MetaPolygonise, NeighbouringCubesCutTheirSharedFaceAlike)
+{
+    const IsoCaseTable table = make_iso_case_table();
+    const int axes[3] = {4, 2, 1};
+    // Segments of a mask on the face where the axis bit equals side, as
+    // pairs of edges named by corners with the axis bit cleared.
+    auto segments = [&](int mask, int axis, int side) {
+        std::vector<std::pair<std::pair<int, int>, std::pair<int, int>>> out;
+        auto on_face = [&](const IsoEdge& e) {
+            return ((e.corner1 & axis) != 0) == bool(side) && ((e.corner2 & axis) != 0) == bool(side);
+        };
+        auto name = [&](const IsoEdge& e) { return std::pair{e.corner1 & ~axis, e.corner2 & ~axis}; };
+        std::map<std::pair<std::pair<int, int>, std::pair<int, int>>, int> count;
+        for (const IsoTriangle& t : table[size_t(mask)])
+            for (int e = 0; e < 3; ++e) {
+                const IsoEdge& a = t[size_t(e)];
+                const IsoEdge& b = t[size_t((e + 1) % 3)];
+                if (on_face(a) && on_face(b)) {
+                    auto s = std::pair{name(a), name(b)};
+                    if (s.second < s.first)
+                        std::swap(s.first, s.second);
+                    ++count[s];
+                }
+            }
+        for (const auto& [s, n] : count)
+            if (n % 2)  // edges inside the cube's own surface come twice
+                out.push_back(s);
+        return out;
+    };
+    const std::vector<int> five = iso_five_triangle_cases();
+    auto has_dropped = [&](int m) { return std::find(five.begin(), five.end(), m) != five.end(); };
+    int compared = 0;
+    for (int axis : axes)
+        for (int low = 0; low < 256; ++low)
+            for (int high = 0; high < 256; ++high) {
+                // low's face at axis = 1 meets high's face at axis = 0.
+                bool agree = true;
+                for (int c = 0; c < 8; ++c)
+                    if (!(c & axis) && (((low >> (c | axis)) & 1) != ((high >> c) & 1)))
+                        agree = false;
+                if (!agree || has_dropped(low) || has_dropped(high))
+                    continue;
+                ASSERT_EQ(segments(low, axis, 1), segments(high, axis, 0)) << low << " " << high << " axis " << axis;
+                ++compared;
+            }
+    EXPECT_GT(compared, 9000);  // every pair that meets on a face, but the few left out
+    // The five-triangle cases keep four triangles: only a few masks, each
+    // with a surface needing more than the four slots.
+    EXPECT_LE(five.size(), 32u);
+    for (int m : five)
+        EXPECT_EQ(table[size_t(m)].size(), 4u) << m;
+}
+
+TEST(MetaPolygonise, ASurfaceLargerThanTheRoomIsCutShort)
+{
+    // A field that flips between inside and outside at every other grid
+    // point: every cube is cut, far more triangles than the room.
+    std::vector<float> grid(kGridPoints);
+    for (int i = 0; i < kGridI; ++i)
+        for (int j = 0; j < kGridJ; ++j)
+            for (int k = 0; k < kGridK; ++k)
+                grid[size_t(grid_index(i, j, k))] = (i + j + k) % 2 ? 150.0f + float(i) : 20.0f + float(k);
+    std::vector<MetaTriangle> list(kMaxMetaTriangles + 1);
+    std::memset(&list[kMaxMetaTriangles], 0x5A, sizeof(MetaTriangle));
+    EXPECT_EQ(meta_polygonise(grid.data(), iso_dat().data(), list.data(), kMaxMetaTriangles), kMaxMetaTriangles);
+    const uint8_t* guard = reinterpret_cast<const uint8_t*>(&list[kMaxMetaTriangles]);
+    for (size_t b = 0; b < sizeof(MetaTriangle); ++b)
+        ASSERT_EQ(guard[b], 0x5A);
+}
+
+TEST(MetaPolygonise, ValuesAtTheIsoLevelAreOutsideAndNormalTexelsAreNeverZero)
+{
+    std::vector<float> grid(kGridPoints, kIsoLevel);
+    std::vector<MetaTriangle> list(kMaxMetaTriangles);
+    EXPECT_EQ(meta_polygonise(grid.data(), iso_dat().data(), list.data(), kMaxMetaTriangles), 0);
+    const Vector3 centres[3] = {{-40.3f, -30.2f, 10.1f}, {80.7f, -20.4f, 0.3f}, {-150.1f, 40.6f, 20.2f}};
+    meta_field(grid.data(), centres);
+    const int count = meta_polygonise(grid.data(), iso_dat().data(), list.data(), kMaxMetaTriangles);
+    ASSERT_GT(count, 100);
+    for (int n = 0; n < count; ++n)
+        for (uint8_t t : list[size_t(n)].uv)
+            ASSERT_NE(t, 0);
+}
+
+TEST(MetaLines, ShowFromTheLineMarkOrWithTheKey)
+{
+    EXPECT_FALSE(meta_lines_at(song_mark(15, 0), false));
+    EXPECT_FALSE(meta_lines_at(song_mark(19, 32), false));
+    EXPECT_TRUE(meta_lines_at(kMarkLines, false));
+    EXPECT_TRUE(meta_lines_at(song_mark(19, 60), false));
+    EXPECT_TRUE(meta_lines_at(song_mark(16, 0), true));
+}
+
+// Whole frames: the back picture with the surface over it, averaged with the
+// previous frame; the balls follow their paths and stop after 37.5 seconds.
+TEST(MetaRender, FramesAverageTheSurfaceOverTheBackWithThePreviousFrame)
+{
+    std::vector<uint8_t> table = iso_dat();
+    std::vector<uint8_t> paths[3];
+    for (int b = 0; b < 3; ++b) {
+        std::vector<Vector3> samples;
+        for (int n = 0; n < 2000; ++n)
+            samples.push_back({-120.3f + 120.0f * float(b) + 0.01f * float(n), -20.1f, 10.2f});
+        paths[b] = path_file(samples);
+    }
+    std::vector<uint8_t> texture(kTextureBlockBytes, 0);
+    uint32_t* palette = reinterpret_cast<uint32_t*>(texture.data() + kTextureTexelBytes);
+    for (int i = 0; i < 256; ++i)
+        palette[i] = 0xF800;  // every texel red
+    std::vector<float> grid(kGridPoints);
+    std::vector<MetaTriangle> triangles(kMaxMetaTriangles);
+    std::vector<uint16_t> back(kFramePixels, 0x001F), scratch(kFramePixels), frame(kFramePixels),
+        previous(kFramePixels, 0x07E0);
+    MetaScene scene;
+    for (int b = 0; b < 3; ++b) {
+        scene.paths[b] = paths[b].data();
+        scene.path_samples[b] = 2000;
+        scene.centres[b] = meta_path_sample(paths[b].data(), 2000, 0);
+    }
+    scene.table = table.data();
+    scene.grid = grid.data();
+    scene.triangles = triangles.data();
+    scene.texture = texture.data();
+    scene.scratch = scratch.data();
+    scene.back = back.data();
+    scene.start_time = 2.0f;
+
+    uint16_t* const saved = frame_buffer;
+    frame_buffer = frame.data();
+    meta_render(scene, 3.0f, false, previous.data());
+    EXPECT_GT(scene.triangle_count, 100);
+    // The middle of the blob: red surface averaged with green; a corner: blue back with green.
+    const uint16_t mix_surface = uint16_t(((0xF800 & 0xF7DF) + (0x07E0 & 0xF7DF)) >> 1);
+    const uint16_t mix_back = uint16_t(((0x001F & 0xF7DF) + (0x07E0 & 0xF7DF)) >> 1);
+    EXPECT_EQ(frame[240 * 640 + 320], mix_surface);
+    EXPECT_EQ(frame[5 * 640 + 5], mix_back);
+    // The next frame's centres: sample 50 (one second in).
+    EXPECT_FLOAT_EQ(scene.centres[0].x, -120.3f + 0.5f);
+    meta_render(scene, 2.0f + 40.0f, true, previous.data());
+    EXPECT_FLOAT_EQ(scene.centres[0].x, -120.3f + 0.5f);  // past 37.5 s the balls stay
+    EXPECT_NE(std::count(frame.begin(), frame.end(), uint16_t(((kMetaLinePixel & 0xF7DF) + (0x07E0 & 0xF7DF)) >> 1)), 0);
+    frame_buffer = saved;
+}
+
+}  // namespace

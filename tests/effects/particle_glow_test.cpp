@@ -1,0 +1,208 @@
+// The particle glow: ramps, blob, weights, the particles' life and
+// projection, splats and the colour mix, fast kernels against plain ones.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "base/program_state.h"
+#include "effects/particle_glow.h"
+
+namespace {
+
+uint32_t rgb565(int r, int g, int b) { return uint32_t(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3)); }
+
+class Glow : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved = screen_params;
+        screen_params.projection_scale_x = screen_params.projection_scale_y = 554.2562f;  // as start-up makes them
+        ASSERT_TRUE(glow_setup(glow, 640, 480));
+    }
+    void TearDown() override
+    {
+        glow_release(glow);
+        screen_params = saved;
+    }
+    ScreenParams saved;
+    static GlowScene glow;
+};
+GlowScene Glow::glow;
+
+TEST_F(Glow, RampsRunThroughTheirSegmentsWithoutReachingTheEnds)
+{
+    struct Case {
+        int which, index;
+        uint32_t pixel;
+    };
+    const Case cases[] = {
+        {0, 0, 0},
+        {0, 100, rgb565(25, 25, 25)},                                    // segment 2 starts
+        {0, 250, rgb565(0, 0, 100)},                                     // segment 4 starts
+        {0, 1299, rgb565(240 + (220 - 240) * 199 / 200, 155 + (210 - 155) * 199 / 200, 20 * 199 / 200)},
+        {1, 200, rgb565(150, 100, 100)},
+        {1, 350, rgb565(50, 200, 20)},
+        {1, 675, rgb565(50 + 125 * 325 / 650, 200, 20 - 20 * 325 / 650)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ((c.which ? glow.b.ramp : glow.a.ramp)[c.index], c.pixel) << c.which << " " << c.index;
+}
+
+TEST_F(Glow, TheBlobIsARoundDiscFallingOffInTenSteps)
+{
+    ASSERT_EQ(glow.blob_width, 40);
+    ASSERT_EQ(glow.blob_height, 48);
+    EXPECT_EQ(glow.blob[24 * 40 + 20], 50);  // the middle
+    EXPECT_EQ(glow.blob[24 * 40 + 1], 0);    // 19 from the middle
+    EXPECT_EQ(glow.blob[24 * 40 + 2], 5);    // 18
+    EXPECT_EQ(glow.blob[4 * 40 + 20], 0);    // 20 rows up: outside the disc
+    EXPECT_EQ(glow.blob[6 * 40 + 20], 5);    // 18 rows up, round although the block is tall
+    for (int i = 0; i < 40 * 48; ++i)
+        ASSERT_EQ(glow.blob[i] % 5, 0);
+}
+
+TEST(GlowWeights, FadeInThenSwingEveryTwentyFourSeconds)
+{
+    int a = -1, b = -1;
+    glow_weights(0.0f, a, b);
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b, 0);
+    glow_weights(0.45f, a, b);
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b, 127);
+    glow_weights(12.0f, a, b);  // cos(pi) = -1: all ramp A
+    EXPECT_EQ(b, 0);
+    EXPECT_EQ(a, 255);
+    glow_weights(24.0f, a, b);  // back to B, clamped at 255
+    EXPECT_EQ(b, 255);
+    EXPECT_EQ(a, 0);
+}
+
+TEST_F(Glow, EveryParticleSpawnsInTheFirstFrameAndLitParticlesLandInTheBuffer)
+{
+    update_particles(glow, glow.a);
+    // The emitter swung from rest at 0: +20 on each axis.
+    EXPECT_EQ(glow.a.emitter.vx, 220.0f);
+    EXPECT_EQ(glow.a.emitter.x, 220.0f);
+    uint64_t total = 0;
+    for (int n = 0; n < kGlowParticles; ++n) {
+        const Particle& p = glow.a.particles[n];
+        ASSERT_GE(p.life, 0);
+        ASSERT_LT(p.life, 100);
+        ASSERT_GE(p.kind, 0);
+        ASSERT_LT(p.kind, 3);
+    }
+    for (int i = 0; i < 640 * 480; ++i)
+        total += glow.a.intensity[i];
+    // Most particles are in view and each adds the whole blob.
+    uint32_t blob_sum = 0;
+    for (int i = 0; i < 40 * 48; ++i)
+        blob_sum += glow.blob[i];
+    EXPECT_EQ(total % blob_sum, 0u);
+    EXPECT_GT(total / blob_sum, 1000u);
+}
+
+TEST_F(Glow, ParticlesOffTheEdgesOrBehindTheViewerAddNothing)
+{
+    struct Case {
+        float x, y, z;  // after the frame's move (velocities 0)
+        bool lit;
+    };
+    // Screen x = 320 + 554.2562 x / (z + 500); the blob must fit below 600, 432.
+    const Case cases[] = {
+        {0, 0, 0, true},
+        {-300, 0, 0, false},     // left of column 0
+        {300, 0, 0, false},      // its blob would cross the right edge
+        {0, 200, 0, false},      // the bottom edge
+        {0, 0, -600, false},     // behind the viewer
+    };
+    for (const Case& c : cases) {
+        std::memset(glow.a.intensity, 0, 640 * 480 * 2);
+        for (int n = 0; n < kGlowParticles; ++n) {
+            Particle& p = glow.a.particles[n];
+            p = {c.x, c.y, c.z, 0, 0, 0, {0, 0, 0}, 0, n < 2 ? 5 : 1000};
+        }
+        // Only the first two particles are looked at: the rest far behind.
+        for (int n = 2; n < kGlowParticles; ++n)
+            glow.a.particles[n].z = -5000;
+        update_particles(glow, glow.a);
+        uint64_t total = 0;
+        for (int i = 0; i < 640 * 480; ++i)
+            total += glow.a.intensity[i];
+        EXPECT_EQ(total != 0, c.lit) << c.x << " " << c.y << " " << c.z;
+    }
+}
+
+TEST_F(Glow, FastSplatsAndComposeMatchThePlainOnes)
+{
+    std::vector<uint16_t> fast(640 * 480, 0), plain(640 * 480, 0);
+    for (int n = 0; n < 400; ++n) {
+        const int x = (n * 97) % 600, y = (n * 61) % 432;
+        splat_blob(glow, x, y, fast.data());
+        splat_blob_plain(glow, x, y, plain.data());
+    }
+    ASSERT_EQ(fast, plain);
+
+    // Buffers with bright cores, faint tails, zeros and values past the ramp
+    // (and past 65535, wrapped), over a picture with colours of its own.
+    std::vector<uint16_t> a(640 * 480), b(640 * 480), picture(640 * 480);
+    uint32_t seed = 3;
+    for (size_t i = 0; i < a.size(); ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const uint32_t r = seed >> 8;
+        const int kind = int(r % 5);
+        a[i] = kind == 0 ? 0 : uint16_t(kind == 1 ? r % 20 : (kind == 2 ? r % 1300 : r % 65536));
+        b[i] = (i / 8) % 3 == 0 ? 0 : uint16_t((r >> 3) % 3000);
+        if ((i / 8) % 7 == 0)
+            a[i] = b[i] = 0;
+        picture[i] = uint16_t(r * 7);
+    }
+    for (float e : {0.3f, 5.0f, 12.0f}) {
+        glow_weights(e, glow.weight_a, glow.weight_b);
+        std::vector<uint16_t> picture_fast = picture, picture_plain = picture;
+        std::memcpy(glow.a.intensity, a.data(), a.size() * 2);
+        std::memcpy(glow.b.intensity, b.data(), b.size() * 2);
+        compose_glow(glow, picture_fast.data());
+        const std::vector<uint16_t> a_fast(glow.a.intensity, glow.a.intensity + a.size());
+        std::memcpy(glow.a.intensity, a.data(), a.size() * 2);
+        std::memcpy(glow.b.intensity, b.data(), b.size() * 2);
+        compose_glow_plain(glow, picture_plain.data());
+        const std::vector<uint16_t> a_plain(glow.a.intensity, glow.a.intensity + a.size());
+        EXPECT_EQ(picture_fast, picture_plain) << e;
+        EXPECT_EQ(a_fast, a_plain) << e;
+    }
+}
+
+TEST_F(Glow, ComposeMixesTheRampsAndLeavesUnlitPixelsAlone)
+{
+    std::vector<uint16_t> picture(640 * 480, 0x1234);
+    glow.weight_a = 255;
+    glow.weight_b = 0;
+    glow.a.intensity[0] = 5000;  // past the ramp: its last entry
+    glow.a.intensity[1] = 250;
+    compose_glow_plain(glow, picture.data());
+    auto weighted = [](uint32_t c) {
+        // Only ramp A at weight 255: each channel x 255 / 256.
+        return uint16_t((((c >> 11) * 255) << 3 & 0xF800) | ((((c >> 5) & 63) * 255) >> 3 & 0x7E0) |
+                        (((c & 31) * 255) >> 8));
+    };
+    EXPECT_EQ(picture[0], weighted(glow.a.ramp[1299]));
+    EXPECT_EQ(picture[1], weighted(glow.a.ramp[250]));
+    EXPECT_EQ(picture[2], 0x1234);
+    EXPECT_EQ(glow.a.intensity[0], 2500);  // halved
+}
+
+TEST_F(Glow, TheRushPullsTheSceneTowardsTheViewer)
+{
+    glow.start_time = 0.0f;
+    glow.previous_time = 10.0f;
+    const float before = glow.scene.m[14];
+    glow_step(glow, 10.5f, true);
+    EXPECT_FLOAT_EQ(glow.scene.m[14], before - 0.5f * 2850.0f);
+    glow.previous_time = 10.5f;
+    glow_step(glow, 11.0f, false);
+    EXPECT_FLOAT_EQ(glow.scene.m[14], before - 0.5f * 2850.0f);
+}
+
+}  // namespace
