@@ -412,10 +412,14 @@ uint8_t* lzari_decode_memory_checked(const uint8_t* stream, size_t size, uint32_
         *consumed = 0;
     if (expected_size > lzari_max_decoded_size(size))
         return nullptr;
-    MemorySource src{stream, size};
-    uint8_t* out = decode_stream(src, nullptr, true, &expected_size);
+    BitInput in;
+    in.next = stream;
+    in.end = stream ? stream + size : stream;
+    in.real_bytes = stream ? size : 0;
+    uint8_t* out = decode_stream(in, nullptr, true, &expected_size);
+    uint64_t taken = in.bytes_taken();
     if (consumed)
-        *consumed = src.pos;
+        *consumed = size_t(taken < in.real_bytes ? taken : in.real_bytes);
     return out;
 }
 
