@@ -4,11 +4,13 @@
 //
 // A part's frame loop runs from its first present_frame to its last, and
 // must allocate nothing. Loading and releasing happen before the first and
-// after the last present of a loop, and every such step is logged (the part
-// line of the sequence, the loaders' lines), so a stretch between two
-// presents that logs something is set-up or tear-down; a stretch that logs
-// nothing is a frame, and each allocation in it is counted against the part
-// whose line was logged last at level 0. At the end of the show (or of a
+// after the last present of a loop, and such steps are logged (the part line
+// of the sequence, the loaders' lines), so a stretch between two presents
+// that logs something is set-up or tear-down. So is the first stretch after
+// one that logs: a part may show a first picture, then set up without a log
+// line of its own. Every later stretch that logs nothing is a frame, and each
+// allocation in it is counted against the part whose line was logged last at
+// level 0. At the end of the show (or of a
 // run ended by Escape) one line per part goes to standard error:
 //   "allocation check: PART: F frames, A allocations"
 // and the exit code is 3 if any part allocated in a frame.
@@ -40,6 +42,7 @@ bool counting = false;          // set once the main thread is known
 uint64_t allocations_since_present = 0;
 bool logged_since_present = false;
 bool presented_before = false;
+bool settled = false;  // a stretch without a log line has passed since the last one
 
 constexpr int kMaxParts = 32;
 struct PartTally {
@@ -153,9 +156,12 @@ void __real__Z11log_messageiPKcz(int level, const char* format, ...);
 
 uint32_t* __wrap__Z13present_framePKt(const uint16_t* picture)
 {
-    if (presented_before && !logged_since_present && current_part >= 0) {
-        ++tallies[current_part].frames;
-        tallies[current_part].allocations += allocations_since_present;
+    if (presented_before && !logged_since_present) {
+        if (settled && current_part >= 0) {
+            ++tallies[current_part].frames;
+            tallies[current_part].allocations += allocations_since_present;
+        }
+        settled = true;
     }
     // present_frame's own work belongs to the frame it shows.
     allocations_since_present = 0;
@@ -173,6 +179,7 @@ void __wrap__Z11log_messageiPKcz(int level, const char* format, ...)
     std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
     logged_since_present = true;
+    settled = false;
     if (level == 0)
         enter_part(line);
     __real__Z11log_messageiPKcz(level, "%s", line);
