@@ -88,8 +88,14 @@ uint8_t* extract_entry(const ArchiveEntry& e)
     std::FILE* f = archive.file;
     if (std::fseek(f, long(e.offset), SEEK_SET) != 0)
         return nullptr;
-    if (e.compressed)
+    if (e.compressed) {
+        // The size comes from the directory: no bigger than the bytes left in
+        // the file can code, checked before the decoder allocates it.
+        uint64_t packed = archive.file_size > e.offset ? archive.file_size - e.offset : 0;
+        if (e.size > lzari_max_decoded_size(packed))
+            return nullptr;
         return lzari_decode_checked(f, e.size);  // also null for a stream cut by the end of the file
+    }
     if (uint64_t(e.offset) + e.size > archive.file_size)
         return nullptr;
     auto* data = static_cast<uint8_t*>(std::malloc(e.size ? e.size : 1));

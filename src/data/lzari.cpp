@@ -406,6 +406,23 @@ uint8_t* lzari_decode_memory(const uint8_t* stream, size_t size, uint32_t* out_s
     return out;
 }
 
+uint8_t* lzari_decode_memory_checked(const uint8_t* stream, size_t size, uint32_t expected_size, size_t* consumed)
+{
+    if (consumed)
+        *consumed = 0;
+    if (expected_size > lzari_max_decoded_size(size))
+        return nullptr;
+    BitInput in;
+    in.next = stream;
+    in.end = stream ? stream + size : stream;
+    in.real_bytes = stream ? size : 0;
+    uint8_t* out = decode_stream(in, nullptr, true, &expected_size);
+    uint64_t taken = in.bytes_taken();
+    if (consumed)
+        *consumed = size_t(taken < in.real_bytes ? taken : in.real_bytes);
+    return out;
+}
+
 void lzari_start_model(LzariCharModel& model)
 {
     model.symbol_cum[kLzariCharCodes] = 0;

@@ -24,6 +24,25 @@ uint8_t* lzari_decode_checked(std::FILE* f, uint32_t expected_size);
 uint8_t* lzari_decode_memory(const uint8_t* stream, size_t size, uint32_t* out_size,
                              uint32_t* past_end = nullptr, size_t* consumed = nullptr);
 
+// As lzari_decode_memory, but null when the stream's size field is not
+// expected_size, when that size is more than size bytes can code (refused
+// before anything is allocated), or when the decoder needs a byte beyond size.
+// The archive tool checks entries through this.
+uint8_t* lzari_decode_memory_checked(const uint8_t* stream, size_t size, uint32_t expected_size,
+                                     size_t* consumed = nullptr);
+
+// The most bytes a stream of packed_bytes bytes (size field included) can
+// decode to when the decoder stops at its end. After renormalising, the
+// coder's interval is wider than 2^15 and at most 2^17; a code of
+// probability p leaves at most p + 2^-15 of it, and each bit read doubles it.
+// The cheapest code is a literal whose symbol holds all but 313 of at most
+// 0x7FFF counts: at least 0.0138 bits a byte, fewer than 73 bytes a bit
+// (a match of 60 bytes costs a position of more than 9 bits).
+constexpr uint64_t lzari_max_decoded_size(uint64_t packed_bytes)
+{
+    return packed_bytes <= 4 ? 0 : 73 * (8 * (packed_bytes - 4) + 2);
+}
+
 // The fixed parameters of the scheme, shared with the encoder.
 inline constexpr int kLzariRingSize = 4096;     // N: positions are taken modulo this
 inline constexpr int kLzariLongestMatch = 60;   // F

@@ -12,6 +12,7 @@
 #include "common/bytes.h"
 #include "common/scratch_dir.h"
 #include "data/archive.h"
+#include "data/lzari.h"
 #include "formats/archive_write.h"
 #include "platform/log.h"
 
@@ -260,6 +261,33 @@ TEST_F(Archive, CompressedEntryWhoseSizeDisagreesWithItsStream)
     ASSERT_TRUE(write_file("test.dat", a));
     ASSERT_EQ(archive_open("test.dat"), ARCHIVE_OK);
     EXPECT_EQ(archive_extract("karate.cam"), nullptr);
+}
+
+TEST_F(Archive, CompressedSizeBeyondWhatTheBytesCanCodeIsRefused)
+{
+    // The directory and the stream agree on a size, so only the bytes left
+    // in the file can tell it is false; the reader refuses it before it asks
+    // for the buffer. The same entry at its true size still reads.
+    Bytes a = build();
+    ASSERT_TRUE(write_file("test.dat", a));
+    ASSERT_EQ(archive_open("test.dat"), ARCHIVE_OK);
+    EXPECT_EQ(extract("karate.cam"), files[0].data);
+    archive_close();
+
+    const uint64_t bound = lzari_max_decoded_size(a.size() - kArchiveHeaderSize);
+    ASSERT_LT(bound, 0xFFFFFFFFu);
+    for (uint32_t claim : {uint32_t(bound + 1), 0xFFFFFFFFu}) {
+        SCOPED_TRACE(claim);
+        Bytes b = a;
+        put_u32(b, entry_at(0) + 24, claim);
+        put_u32(b, kArchiveHeaderSize, claim);  // karate.cam's stream is the first
+        ASSERT_TRUE(write_file("test.dat", b));
+        ASSERT_EQ(archive_open("test.dat"), ARCHIVE_OK);
+        EXPECT_EQ(archive_file_size("karate.cam"), claim);
+        EXPECT_EQ(archive_extract("karate.cam"), nullptr);
+        EXPECT_EQ(extract("sub/deep.bin"), files[3].data);
+        archive_close();
+    }
 }
 
 TEST_F(Archive, LocateGivesTheArchiveAndOffsetOnlyForStoredFiles)

@@ -211,6 +211,57 @@ TEST(LzariDecode, CheckedDecodeRefusesACutStreamOrAWrongSize)
     }
 }
 
+TEST(LzariDecode, CheckedMemoryDecodeStopsAtTheEndOfItsBytes)
+{
+    Bytes data = sample(5000, 6);
+    Bytes stream = lzari_encode(data.data(), data.size());
+    Bytes huge = stream;
+    for (int i = 0; i < 4; ++i)
+        huge[size_t(i)] = 0xFF;
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        uint32_t expected;
+        bool ok;
+    } cases[] = {
+        {"whole stream", stream, 5000, true},
+        {"last byte cut", Bytes(stream.begin(), stream.end() - 1), 5000, false},
+        {"size differs from the entry", stream, 5001, false},
+        // Both say 4 GB: more than the stream's bytes can code, refused
+        // before the buffer is made (the unchecked decoder would fill it).
+        {"4 GB claimed", huge, 0xFFFFFFFF, false},
+        // 16 MB from one coded byte: the decoder stops at the byte it lacks.
+        {"5-byte stream", Bytes{0x00, 0x00, 0x00, 0x01, 0xFF}, 0x01000000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        size_t consumed = 99;
+        Buffer out(lzari_decode_memory_checked(c.bytes.data(), c.bytes.size(), c.expected, &consumed));
+        EXPECT_EQ(out != nullptr, c.ok);
+        EXPECT_LE(consumed, c.bytes.size());
+        if (out) {
+            EXPECT_EQ(consumed, stream.size());
+            EXPECT_TRUE(std::equal(data.begin(), data.end(), out.get()));
+        }
+    }
+}
+
+TEST(LzariDecode, TheMostCompressibleFilesStayWithinTheSizeBound)
+{
+    // Runs of one byte code as the longest matches at the nearest position,
+    // the densest a real stream gets: the bound must let them through.
+    for (uint8_t fill : {uint8_t(0), uint8_t(' '), uint8_t(0xAB)}) {
+        SCOPED_TRACE(int(fill));
+        Bytes data(1 << 20, fill);
+        Bytes stream = lzari_encode(data.data(), data.size());
+        EXPECT_LE(data.size(), lzari_max_decoded_size(stream.size()));
+        Buffer out(lzari_decode_memory_checked(stream.data(), stream.size(), uint32_t(data.size())));
+        ASSERT_TRUE(out);
+        EXPECT_TRUE(std::equal(data.begin(), data.end(), out.get()));
+    }
+    EXPECT_EQ(lzari_max_decoded_size(4), 0u);  // a size field alone codes nothing
+}
+
 TEST(LzariDecode, GarbageStreamsStayInsideTheirBuffers)
 {
     // Random coded bits after a plausible size: the decoder must fill exactly

@@ -4,6 +4,14 @@
 #include "data/tga.h"
 #include "platform/png_file.h"
 
+namespace {
+
+// The full screen: the largest picture any part reads.
+constexpr int kLargestWidth = 640;
+constexpr int kLargestHeight = 480;
+
+}  // namespace
+
 bool tga_view_565(const std::vector<uint8_t>& file, View565& view, std::string& error)
 {
     if (file.size() < 18) {
@@ -20,6 +28,14 @@ bool tga_view_565(const std::vector<uint8_t>& file, View565& view, std::string& 
     if (type == 2 || type == 10) {
         if (width <= 0 || height <= 0) {
             error = "the header gives no size";
+            return false;
+        }
+        // Checked before the picture is allocated: the header's size is the
+        // file's word, and no picture of the show is larger than the screen.
+        if (width > kLargestWidth || height > kLargestHeight) {
+            error = "the header says " + std::to_string(width) + "x" + std::to_string(height) +
+                    ", larger than any picture the show reads (" + std::to_string(kLargestWidth) + "x" +
+                    std::to_string(kLargestHeight) + ")";
             return false;
         }
         view.width = width;

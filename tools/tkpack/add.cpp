@@ -61,7 +61,7 @@ bool read_existing(const std::string& path, std::vector<ArchiveFile>& files)
         const int index = archive_find(name.c_str());
         if (index < 0) {
             std::fprintf(stderr, "tkpack: %s: the reader cannot find the entry %s; nothing changed\n", path.c_str(),
-                         name.c_str());
+                         tk_printable(name).c_str());
             archive_close();
             return false;
         }
@@ -73,7 +73,7 @@ bool read_existing(const std::string& path, std::vector<ArchiveFile>& files)
             uint8_t* data = archive_extract(name.c_str());
             if (!data) {
                 std::fprintf(stderr, "tkpack: %s: %s cannot be read (broken entry); nothing changed\n", path.c_str(),
-                             name.c_str());
+                             tk_printable(name).c_str());
                 archive_close();
                 return false;
             }
@@ -136,7 +136,7 @@ int tkpack_add(int argc, char** argv)
         if (!replaced)
             files.push_back(std::move(f));
         const bool stored = store || archive_name_must_be_stored(name);
-        std::printf("%s %s (%s)\n", replaced ? "replaced" : "added", name.c_str(), stored ? "stored" : "compressed");
+        std::printf("%s %s (%s)\n", replaced ? "replaced" : "added", tk_printable(name).c_str(), stored ? "stored" : "compressed");
     }
     const ArchiveWriteResult result = archive_write(files);
     if (!result.ok) {

@@ -4,7 +4,8 @@
 // Names are written as the program folds them (lower case). A backslash in a
 // name is the archive's folder separator: such a file goes into the matching
 // subfolder of DIR, made as needed. A name that could land outside DIR (a
-// forward slash, a ':' drive letter, an empty, "." or ".." part) is refused.
+// forward slash, a ':' drive letter, an empty, "." or ".." part) is refused,
+// and so is a name holding control characters. Names are printed escaped.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -110,7 +111,7 @@ int tkpack_extract(int argc, char** argv)
         const std::string name = tk_fold_name(request);
         if (archive_find(name.c_str()) < 0) {
             // Checked first: the reader would fall back to a loose file of that name.
-            std::fprintf(stderr, "tkpack: %s is not in %s\n", request.c_str(), archive_path.c_str());
+            std::fprintf(stderr, "tkpack: %s is not in %s\n", tk_printable(request).c_str(), archive_path.c_str());
             ++failures;
             continue;
         }
@@ -118,9 +119,16 @@ int tkpack_extract(int argc, char** argv)
         for (char& c : stored)
             if (c == '/')
                 c = '\\';
+        if (tk_has_control_characters(stored)) {
+            std::fprintf(stderr, "tkpack: refusing to write %s: the name holds control characters\n",
+                         tk_printable(stored).c_str());
+            ++failures;
+            continue;
+        }
         const std::vector<std::string> parts = safe_parts(stored);
         if (parts.empty()) {
-            std::fprintf(stderr, "tkpack: refusing to write %s: it could land outside %s\n", stored.c_str(), dir.c_str());
+            std::fprintf(stderr, "tkpack: refusing to write %s: it could land outside %s\n", tk_printable(stored).c_str(),
+                         dir.c_str());
             ++failures;
             continue;
         }
@@ -134,27 +142,28 @@ int tkpack_extract(int argc, char** argv)
         if (size == 0 && archive_locate(name.c_str()).offset != 0) {
             // An empty stored file: nothing to read (an allocation of 0 bytes may be null).
             if (!write_bytes(path, nullptr, 0)) {
-                std::fprintf(stderr, "tkpack: cannot write %s\n", path.c_str());
+                std::fprintf(stderr, "tkpack: cannot write %s\n", tk_printable(path).c_str());
                 ++failures;
             } else {
-                std::printf("%s (0 bytes)\n", path.c_str());
+                std::printf("%s (0 bytes)\n", tk_printable(path).c_str());
             }
             continue;
         }
         uint8_t* data = archive_extract(name.c_str());
         if (!data) {
-            std::fprintf(stderr, "tkpack: %s cannot be read from the archive (broken entry?)\n", name.c_str());
+            std::fprintf(stderr, "tkpack: %s cannot be read from the archive (broken entry?)\n",
+                         tk_printable(name).c_str());
             ++failures;
             continue;
         }
         const bool ok = write_bytes(path, data, size);
         std::free(data);
         if (!ok) {
-            std::fprintf(stderr, "tkpack: cannot write %s\n", path.c_str());
+            std::fprintf(stderr, "tkpack: cannot write %s\n", tk_printable(path).c_str());
             ++failures;
             continue;
         }
-        std::printf("%s (%u bytes)\n", path.c_str(), unsigned(size));
+        std::printf("%s (%u bytes)\n", tk_printable(path).c_str(), unsigned(size));
     }
     return failures ? 1 : 0;
 }

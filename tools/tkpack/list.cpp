@@ -21,9 +21,10 @@ uint32_t last_file_bytes(const TkArchive& archive, const TkEntry& e)
 {
     if (!e.compressed)
         return e.size < e.extent ? e.size : e.extent;
-    uint32_t out_size = 0;
+    // Checked: stops at the end of the entry's bytes, and refuses a size
+    // those bytes cannot code before allocating it.
     size_t consumed = 0;
-    uint8_t* data = lzari_decode_memory(archive.bytes.data() + e.offset, e.extent, &out_size, nullptr, &consumed);
+    uint8_t* data = lzari_decode_memory_checked(archive.bytes.data() + e.offset, e.extent, e.size, &consumed);
     std::free(data);
     return data ? uint32_t(consumed) : e.extent;
 }
@@ -49,7 +50,7 @@ int tkpack_list(int argc, char** argv)
             packed = last_file_bytes(archive, e);
             free_bytes = e.extent - packed;
         }
-        std::printf("%-24s %10u  %-10s %10u %10u\n", e.name.c_str(), unsigned(e.size),
+        std::printf("%-24s %10u  %-10s %10u %10u\n", tk_printable(e.name).c_str(), unsigned(e.size),
                     e.compressed ? "compressed" : "stored", unsigned(packed), unsigned(e.offset));
         total_size += e.size;
         total_packed += packed;

@@ -91,6 +91,32 @@ bool tk_load_archive(const std::string& path, TkArchive& archive, std::string& e
     return true;
 }
 
+std::string tk_printable(const std::string& name)
+{
+    std::string out;
+    for (char ch : name) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c >= 0x7F) {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02x", unsigned(c));
+            out += hex;
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+bool tk_has_control_characters(const std::string& name)
+{
+    for (char ch : name) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F))
+            return true;
+    }
+    return false;
+}
+
 std::string tk_fold_name(const std::string& name)
 {
     std::string out = name;

@@ -30,6 +30,14 @@ struct TkArchive {
 // its end. Entries are not checked here (see tkpack verify).
 bool tk_load_archive(const std::string& path, TkArchive& archive, std::string& error);
 
+// A name from an archive, fit to print: control characters, DEL and bytes
+// from 0x80 up as \xNN, so that a name cannot move the cursor, end a line or
+// send a terminal an escape sequence.
+std::string tk_printable(const std::string& name);
+// True when the name holds a control character (below 0x20, DEL, or the
+// 8-bit controls 0x80..0x9F): such a name is not made into a file.
+bool tk_has_control_characters(const std::string& name);
+
 // Lower case A-Z only, as the program folds names.
 std::string tk_fold_name(const std::string& name);
 

@@ -54,18 +54,18 @@ std::string check_entry(const TkArchive& archive, const TkEntry& e, bool last_in
         std::snprintf(msg, sizeof msg, "the stream says %u bytes, the directory %u", unsigned(head), unsigned(e.size));
         return msg;
     }
-    uint32_t out_size = 0, past_end = 0;
-    size_t consumed = 0;
-    uint8_t* data = lzari_decode_memory(stream, available, &out_size, &past_end, &consumed);
-    std::free(data);
-    if (!data)
-        return "the stream cannot be decoded";
-    if (out_size != e.size) {
-        std::snprintf(msg, sizeof msg, "decodes to %u bytes instead of %u", unsigned(out_size), unsigned(e.size));
+    if (e.size > lzari_max_decoded_size(available)) {
+        std::snprintf(msg, sizeof msg, "%u bytes are more than the %zu bytes of its stream can hold", unsigned(e.size),
+                      available);
         return msg;
     }
-    if (past_end > 0) {
-        std::snprintf(msg, sizeof msg, "the stream needs %u bytes beyond %s", unsigned(past_end),
+    // Checked: the decoder stops at the first byte it would need beyond
+    // the entry's space, so a wrong size costs no more than the stream.
+    size_t consumed = 0;
+    uint8_t* data = lzari_decode_memory_checked(stream, available, e.size, &consumed);
+    std::free(data);
+    if (!data) {
+        std::snprintf(msg, sizeof msg, "the stream needs bytes beyond %s",
                       last_in_file ? "the end of the file" : "its space (damaged stream)");
         return msg;
     }
@@ -105,7 +105,8 @@ int tkpack_verify(int argc, char** argv)
         const TkEntry& e = archive.entries[i];
         const std::string problem = check_entry(archive, e, e.offset == last_offset);
         if (!problem.empty()) {
-            std::fprintf(stderr, "tkpack: %s: entry %zu '%s': %s\n", argv[0], i, e.name.c_str(), problem.c_str());
+            std::fprintf(stderr, "tkpack: %s: entry %zu '%s': %s\n", argv[0], i, tk_printable(e.name).c_str(),
+                         problem.c_str());
             ++bad;
         }
     }
