@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench_reference.h"
 #include "art/metal.h"
 #include "base/program_state.h"
 #include "data/tga.h"
@@ -22,31 +23,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Seconds of one present_frame without the video output: the copy into the
-// previous frame and the widening to 32 bits (as bench_present measures it).
-double present_seconds()
-{
-    static const double seconds = [] {
-        std::vector<uint16_t> picture(kFramePixels, 0x1234), previous(kFramePixels);
-        std::vector<uint32_t> wide(kFramePixels);
-        // The median of seven rounds, like the frames an average over many.
-        const int rounds = 300;
-        std::vector<double> each;
-        for (int r = 0; r < 7; ++r) {
-            const auto start = Clock::now();
-            for (int i = 0; i < rounds; ++i) {
-                std::memcpy(previous.data(), picture.data(), kFrameBytes);
-                widen_565_to_xrgb(picture.data(), wide.data(), kFramePixels);
-                benchmark::DoNotOptimize(wide.data());
-                benchmark::ClobberMemory();
-            }
-            each.push_back(std::chrono::duration<double>(Clock::now() - start).count() / rounds);
-        }
-        std::sort(each.begin(), each.end());
-        return each[3];
-    }();
-    return seconds;
-}
 
 void report_frames(benchmark::State& state, double seconds, int64_t frames)
 {

@@ -105,22 +105,6 @@ BENCHMARK(BM_FillBump<fill_bump_plain>)->Name("BM_FillBumpTrianglePlain")->Arg(4
 BENCHMARK(BM_FillShaded<fill_shaded>)->Name("BM_FillShadedTriangle")->Arg(4)->Arg(16)->Arg(64)->Arg(256);
 BENCHMARK(BM_FillShaded<fill_shaded_plain>)->Name("BM_FillShadedTrianglePlain")->Arg(4)->Arg(16)->Arg(64)->Arg(256);
 
-// Seconds per present_frame's own work (the copy into the previous frame and
-// the widening), measured now.
-double present_seconds()
-{
-    std::vector<uint16_t> picture(kFramePixels, 0x1234), previous(kFramePixels);
-    std::vector<uint32_t> wide(kFramePixels);
-    const int rounds = 200;
-    const auto start = std::chrono::steady_clock::now();
-    for (int k = 0; k < rounds; ++k) {
-        std::memcpy(previous.data(), picture.data(), kFrameBytes);
-        widen_565_to_xrgb(picture.data(), wide.data(), kFramePixels);
-        benchmark::DoNotOptimize(wide.data());
-        benchmark::ClobberMemory();
-    }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
-}
 
 uint8_t* extract(const char* name, size_t& size)
 {

@@ -82,6 +82,14 @@ inline double present_frame_seconds()
     });
 }
 
+// present_frame_seconds measured once per run, for the part benchmarks that
+// report their frames as a number of present_frames.
+inline double present_seconds()
+{
+    static const double measured = present_frame_seconds();
+    return measured;
+}
+
 // Times the benchmark's loop from its construction to report(): make it
 // just before the loop, after the yardsticks are measured.
 struct Ratios {

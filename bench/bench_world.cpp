@@ -34,27 +34,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Seconds of present_frame's work on one picture, the median of many runs.
-double present_seconds()
-{
-    static double measured = 0;
-    if (measured > 0)
-        return measured;
-    std::vector<uint16_t> picture(kFramePixels, 0x1234), previous(kFramePixels);
-    std::vector<uint32_t> wide(kFramePixels);
-    std::vector<double> runs;
-    for (int i = 0; i < 101; ++i) {
-        const auto t0 = Clock::now();
-        std::memcpy(previous.data(), picture.data(), kFrameBytes);
-        widen_565_to_xrgb(picture.data(), wide.data(), kFramePixels);
-        benchmark::DoNotOptimize(wide.data());
-        benchmark::ClobberMemory();
-        runs.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
-    }
-    std::nth_element(runs.begin(), runs.begin() + 50, runs.end());
-    measured = runs[50];
-    return measured;
-}
 
 // --- Span filler --------------------------------------------------------
 
