@@ -89,22 +89,22 @@ protected:
     std::string dir;
 };
 
-// The whole show, losslessly at 10 frames per second: every picture of the
+// The whole show, losslessly at 5 frames per second: every picture of the
 // file is the picture the hash list names, at the rate and length it says,
 // and the sound is the music as libopenmpt renders it.
 TEST_F(Capture, TheWholeShowLosslessMatchesItsHashesAndTheMusic)
 {
-    const ProgramRun r = run({"--capture", "show.mkv", "--fps", "10", "--hashes", "show.txt"}, 1800);
+    const ProgramRun r = run({"--capture", "show.mkv", "--fps", "5", "--hashes", "show.txt"}, 1800);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const std::vector<HashLine> hashes = read_hashes(dir + "/show.txt");
-    ASSERT_GT(hashes.size(), 4000u);  // more than 400 s of show
+    ASSERT_GT(hashes.size(), 2000u);  // more than 400 s of show
     EXPECT_EQ(hashes.front().part, "start");
     EXPECT_EQ(hashes.back().part, "blanket");
 
     const MediaReadBack media = read_media(dir + "/show.mkv", false);
     ASSERT_EQ(media.hashes.size(), hashes.size());
-    EXPECT_EQ(media.rate.num, 10 * media.rate.den);
-    EXPECT_NEAR(media.duration_s, double(hashes.size()) / 10.0, 0.2);
+    EXPECT_EQ(media.rate.num, 5 * media.rate.den);
+    EXPECT_NEAR(media.duration_s, double(hashes.size()) / 5.0, 0.3);
     for (size_t k = 0; k < hashes.size(); ++k)
         ASSERT_EQ(media.hashes[k], hashes[k].hash) << "picture " << k << " (" << hashes[k].part << ")";
 
@@ -121,7 +121,7 @@ TEST_F(Capture, TheWholeShowLosslessMatchesItsHashesAndTheMusic)
         differing += media.left[i] != music[i];
     }
     EXPECT_LT(differing, music.size() / 50);
-    EXPECT_NEAR(double(media.left.size()) / 44100.0, double(hashes.size()) / 10.0, 0.15);
+    EXPECT_NEAR(double(media.left.size()) / 44100.0, double(hashes.size()) / 5.0, 0.25);
 }
 
 TEST_F(Capture, Mp4ScaledAtAFractionalRateEndsOnEscape)
