@@ -11,6 +11,7 @@
 #include "driver/sequence.h"
 #include "driver/startup.h"
 #include "objects/bump3d_part.h"
+#include "platform/capture_session.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/music.h"
@@ -161,6 +162,7 @@ void run_show(const Options& options)
 
     if (hidden_mode_2) {
         start_tick = tick_ms();
+        capture_session_part("secret");  // its name in hash lists and contact sheets
         secret_part();
     }
 
