@@ -17,7 +17,7 @@
 
 #include "common/media_read.h"
 #include "data/archive.h"
-#include "e2e/run_program.h"
+#include "e2e/show_folder.h"
 
 namespace {
 
@@ -68,25 +68,9 @@ std::vector<float> render_first_module(double seconds)
     return left;
 }
 
-class Capture : public testing::Test {
+class Capture : public ShowFolder {
 protected:
-    void SetUp() override
-    {
-        dir = make_scratch_dir();
-        ASSERT_FALSE(dir.empty());
-        ASSERT_TRUE(copy_file(TARVOK_DAT, dir + "/tarvok.dat"));
-    }
-    void TearDown() override { remove_tree(dir); }
-
-    ProgramRun run(const std::vector<std::string>& args, double timeout = 900)
-    {
-        ProgramRun r = run_program(TARVOK_BIN, args, dir, timeout);
-        EXPECT_TRUE(r.started);
-        EXPECT_FALSE(r.timed_out);
-        return r;
-    }
-
-    std::string dir;
+    ProgramRun run(const std::vector<std::string>& args, double timeout = 900) { return ShowFolder::run(args, timeout); }
 };
 
 // The whole show, losslessly at 5 frames per second: every picture of the

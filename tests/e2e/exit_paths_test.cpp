@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/run_program.h"
+#include "e2e/show_folder.h"
 
 namespace {
 
@@ -29,32 +29,8 @@ const PartRow kParts[] = {
     {"blanket", "blanket(xres,yres)"},
 };
 
-class ExitPaths : public testing::Test {
+class ExitPaths : public ShowFolder {
 protected:
-    void SetUp() override
-    {
-        dir = make_scratch_dir();
-        ASSERT_FALSE(dir.empty());
-        ASSERT_TRUE(copy_file(TARVOK_DAT, dir + "/tarvok.dat"));
-    }
-    void TearDown() override { remove_tree(dir); }
-
-    // The log's messages without their time stamps.
-    std::vector<std::string> log_lines() const
-    {
-        const std::string text = read_whole_file(dir + "/output.log");
-        std::vector<std::string> lines;
-        size_t begin = 0;
-        while (begin < text.size()) {
-            size_t end = text.find('\n', begin);
-            if (end == std::string::npos)
-                end = text.size();
-            const std::string line = text.substr(begin, end - begin);
-            lines.push_back(line.size() >= 8 ? line.substr(8) : line);
-            begin = end + 1;
-        }
-        return lines;
-    }
 
     long count(const std::string& line) const
     {
@@ -63,8 +39,6 @@ protected:
             n += l == line;
         return n;
     }
-
-    std::string dir;
 };
 
 TEST_F(ExitPaths, EscapeInEveryPartEndsWithCodeZeroAndTheClosingLineLast)

@@ -8,27 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "e2e/run_program.h"
+#include "e2e/show_folder.h"
 
 namespace {
 
-class ShowExtras : public testing::Test {
+class ShowExtras : public ShowFolder {
 protected:
-    void SetUp() override
-    {
-        dir = make_scratch_dir();
-        ASSERT_FALSE(dir.empty());
-        ASSERT_TRUE(copy_file(TARVOK_DAT, dir + "/tarvok.dat"));
-    }
-    void TearDown() override { remove_tree(dir); }
-
-    ProgramRun run(const std::vector<std::string>& args)
-    {
-        ProgramRun r = run_program(TARVOK_BIN, args, dir, 120);
-        EXPECT_TRUE(r.started);
-        EXPECT_FALSE(r.timed_out);
-        return r;
-    }
+    ProgramRun run(const std::vector<std::string>& args) { return ShowFolder::run(args, 120); }
     int count_pngs(const std::string& folder)
     {
         int pngs = 0;
@@ -50,8 +36,6 @@ protected:
             ++n;
         return n;
     }
-
-    std::string dir;
 };
 
 TEST_F(ShowExtras, SecretPartRunsBeforeTheShowAndEscapeDuringItEndsTheFirstPart)

@@ -8,38 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "e2e/run_program.h"
+#include "e2e/show_folder.h"
 
 namespace {
 
-class WorldParts : public testing::Test {
+// Runs are given four minutes: each flies a whole world.
+class WorldParts : public ShowFolder {
 protected:
-    std::string dir;
-    void SetUp() override
-    {
-        dir = make_scratch_dir();
-        ASSERT_TRUE(copy_file(TARVOK_DAT, dir + "/tarvok.dat"));
-    }
-    void TearDown() override { remove_tree(dir); }
-
-    ProgramRun run(const std::vector<std::string>& args)
-    {
-        ProgramRun r = run_program(TARVOK_BIN, args, dir, 240);
-        EXPECT_FALSE(r.timed_out);
-        return r;
-    }
-    // The log's lines without their time stamps ("[hh:mm] ").
-    std::vector<std::string> log_lines() const
-    {
-        std::vector<std::string> lines;
-        std::istringstream in(read_whole_file(dir + "/output.log"));
-        for (std::string line; std::getline(in, line);) {
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            lines.push_back(line.size() > 8 ? line.substr(8) : "");
-        }
-        return lines;
-    }
+    ProgramRun run(const std::vector<std::string>& args) { return ShowFolder::run(args, 240); }
 };
 
 // Index of the first line at or after from that holds text, or -1.

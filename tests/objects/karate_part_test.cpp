@@ -9,29 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "e2e/run_program.h"
+#include "e2e/show_folder.h"
 
 namespace {
 
 constexpr size_t kDirectoryOffset = 4425492;
 
-struct KaratePart : ::testing::Test {
-    std::string dir;
-    void SetUp() override
-    {
-        dir = make_scratch_dir();
-        ASSERT_FALSE(dir.empty());
-        ASSERT_TRUE(copy_file(TARVOK_DAT, dir + "/tarvok.dat"));
-    }
-    void TearDown() override { remove_tree(dir); }
-
-    ProgramRun run(const std::vector<std::string>& args)
-    {
-        ProgramRun r = run_program(TARVOK_BIN, args, dir, 180);
-        EXPECT_TRUE(r.started);
-        EXPECT_FALSE(r.timed_out);
-        return r;
-    }
+struct KaratePart : ShowFolder {
+    ProgramRun run(const std::vector<std::string>& args) { return ShowFolder::run(args, 180); }
 
     // Renames an archive entry so that the program no longer finds it.
     bool hide_entry(const std::string& name)
@@ -156,8 +141,9 @@ TEST_F(KaratePart, MissingAndBrokenFilesEndTheProgramWithTheirMessages)
         remove_tree(dir + "/output.log");
         std::remove((dir + "/" + c.file).c_str());
         ASSERT_TRUE(hide_entry(c.file));
-        if (!c.loose.empty())
+        if (!c.loose.empty()) {
             ASSERT_TRUE(write(dir + "/" + c.file, c.loose));
+        }
         ProgramRun r = run({"--headless", "--part", "karateka", "/log", "--press", "esc@30"});
         EXPECT_EQ(r.exit_code, 1);
         EXPECT_EQ(r.out, std::string(" Total Tarvok: ") + c.message + "!!");
