@@ -37,7 +37,7 @@ std::FILE* hashes = nullptr;
 std::string hashes_path;
 
 std::string sheet_path;
-double sheet_every_s = 5;
+constexpr double kSheetEverySeconds = 5;  // show time between the sheet's tiles
 double next_tile_s = 0;
 ContactSheet sheet;
 
@@ -144,7 +144,6 @@ bool capture_session_start(const PlatformConfig& config, std::string& error)
             return false;
         }
     }
-    sheet_every_s = config.sheet_every_s > 0 ? config.sheet_every_s : 5;
     next_tile_s = 0;
     sheet = ContactSheet{};
     show_progress = capturing && isatty(STDERR_FILENO);
@@ -192,7 +191,7 @@ void capture_session_frame(const uint32_t* picture, int width, int height, uint6
         if (sheet.tiles == 0)
             contact_sheet_start(sheet, width, height);
         contact_sheet_add(sheet, picture, width, height, part_name, seconds);
-        next_tile_s += sheet_every_s;
+        next_tile_s += kSheetEverySeconds;
     }
     if (capture && !failed) {
         if (!capture_video(capture, picture))
@@ -226,8 +225,6 @@ void capture_session_silence_until(uint64_t sample)
         capture_session_sound(silence.data(), int(n));
     }
 }
-
-uint64_t capture_session_samples() { return samples_written; }
 
 bool capture_session_finish()
 {
@@ -267,5 +264,3 @@ bool capture_session_finish()
     }
     return ok;
 }
-
-bool capture_session_failed() { return failed; }

@@ -38,11 +38,7 @@ void capture_session_audio_until(uint64_t sample);
 // (where a module starts playing later than the sound so far reaches).
 void capture_session_sound(const int16_t* samples, int frames);
 void capture_session_silence_until(uint64_t sample);
-// Samples handed to the capture so far.
-uint64_t capture_session_samples();
 
 // Closes everything: the capture's trailer, the hash list, the sheet. False
 // when any of them failed (each failure has been said on standard error).
 bool capture_session_finish();
-// True once a write failed (the run should stop: the disk may be full).
-bool capture_session_failed();

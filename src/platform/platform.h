@@ -27,7 +27,6 @@ struct PlatformConfig {
     int crf = 18;               // H.264 quality of the capture
     std::string hashes_path;    // one line per presented picture with its hash
     std::string sheet_path;     // contact sheet PNG
-    double sheet_every_s = 5;   // show seconds between the sheet's tiles
 
     // Pictures: capture and window alike.
     int scale = 1;              // each pixel becomes scale x scale pixels
