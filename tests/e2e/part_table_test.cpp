@@ -32,8 +32,9 @@ const std::vector<ShowTimes>& archive_times()
             uint8_t* data = archive_extract(m->file);
             EXPECT_NE(data, nullptr) << m->file;
             ShowTimes t;
-            if (data)
+            if (data) {
                 EXPECT_EQ(show_times(*m, data, archive_file_size(m->file), t), "") << m->file;
+            }
             std::free(data);
             all.push_back(t);
         }
@@ -142,8 +143,8 @@ TEST_P(PartTable, PartEndsWhenTheMusicReachesItsEndMark)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPartButTheFinale, PartTable, testing::Range(0, kDemoPartCount - 1),
-                         [](const testing::TestParamInfo<int>& info) {
-                             return std::string(kPartTable[info.param].name);
+                         [](const testing::TestParamInfo<int>& param) {
+                             return std::string(kPartTable[param.param].name);
                          });
 
 // The finale is the last part: the program ends when it returns. Its length
