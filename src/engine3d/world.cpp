@@ -9,6 +9,7 @@
 
 #include "data/byte_reader.h"
 #include "driver/frame_contract.h"
+#include "engine3d/math3d.h"
 
 World current_world;
 
@@ -111,8 +112,11 @@ WorldStatus compute_polygon_extents(World& world, WorldPolygon& p)
     p.mip_factor = 128.0f / (p.surface_height + p.surface_width);
     amin = first_repeat(amin);
     bmin = first_repeat(bmin);
-    p.s_offset = int32_t(tex.width * amin * 65536.0f);
-    p.t_offset = int32_t(tex.height * bmin * 65536.0f);
+    // A far-off start (a plane whose texture origin lies thousands of
+    // repeats away) is out of the 16.16 range: converted as the processor
+    // does, never undefined.
+    p.s_offset = truncate_to_int(tex.width * amin * 65536.0f);
+    p.t_offset = truncate_to_int(tex.height * bmin * 65536.0f);
     return WorldStatus::Ok;
 }
 

@@ -77,6 +77,11 @@ TEST(WorldLoader, SurfaceRectangleStartsInTheFirstRepeat)
     // A start of +2.3 is taken as it is.
     ASSERT_EQ(parse(square({-23, 0, 0}, {10, 0, 0}, {0, 10, 0}), w), WorldStatus::Ok);
     EXPECT_NEAR(w.polygons[0].s_offset, int32_t(64 * 2.3f * 65536), 64);
+    // A start a hundred thousand repeats away does not fit 16.16: it loads
+    // and gets the processor's out-of-range value, as the renderer expects.
+    ASSERT_EQ(parse(square({-1e6f, -1e6f, 0}, {10, 0, 0}, {0, 10, 0}), w), WorldStatus::Ok);
+    EXPECT_EQ(w.polygons[0].s_offset, INT32_MIN);
+    EXPECT_EQ(w.polygons[0].t_offset, INT32_MIN);
 }
 
 TEST(WorldLoader, SurfaceOf256TexelsIsTheLimit)
