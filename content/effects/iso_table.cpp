@@ -176,7 +176,14 @@ IsoCaseTable make_iso_case_table()
     for (int mask = 0; mask < 256; ++mask) {
         std::vector<Candidate> triangles = case_triangles(mask, edges);
         while (triangles.size() > 4) {
-            // Room for four: the smallest triangle goes.
+            // Room for four: the smallest triangle goes. No rule for the
+            // diagonal faces avoids this: whichever way each of the six
+            // kinds of diagonal face (two diagonals on three axes) is cut,
+            // at least 32 masks have loops needing five triangles, and a
+            // loop of n cut edges always takes n - 2. These 32 masks, five
+            // corners inside with the other three apart, never occur in the
+            // show's fields (a content test checks every sample of the
+            // paths), so its surfaces stay closed.
             size_t smallest = 0;
             for (size_t i = 1; i < triangles.size(); ++i)
                 if (triangles[i].area < triangles[smallest].area - 1e-9)

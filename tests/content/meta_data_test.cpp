@@ -30,8 +30,14 @@ TEST(MetaPaths, LastThePartAndKeepTheSurfaceOffTheWallsFacingTheViewer)
         for (size_t n = 1; n < paths[b].size(); ++n)
             ASSERT_LT(distance(paths[b][n], paths[b][n - 1]), 4.0) << "ball " << b << " jumps at " << n;
     }
+    // The case table has room for four triangles a case, and 32 cases would
+    // need five to close their surface: the show's fields never reach one.
+    std::vector<bool> five_case(256, false);
+    for (int m : iso_five_triangle_cases())
+        five_case[size_t(m)] = true;
     std::vector<float> grid(kGridPoints);
     int merged = 0, lone = 0;
+    long cut_cubes = 0;
     for (size_t n = 0; n < size_t(kPathSamplesUsed); ++n) {
         const Vector3 c[3] = {paths[0][n], paths[1][n], paths[2][n]};
         meta_field(grid.data(), c);
@@ -43,12 +49,23 @@ TEST(MetaPaths, LastThePartAndKeepTheSurfaceOffTheWallsFacingTheViewer)
                     if (i == 0 || i == 20 || j == 0 || j == 14 || k == 0) {
                         ASSERT_LE(grid[size_t(grid_index(i, j, k))], kIsoLevel) << "sample " << n;
                     }
+        for (int i = 0; i < 20; ++i)  // the marched cubes' lowest corners
+            for (int j = 0; j < 14; ++j)
+                for (int k = 0; k < 8; ++k) {
+                    int mask = 0;
+                    for (int c = 0; c < 8; ++c)
+                        if (grid[size_t(grid_index(i + (c >> 2), j + ((c >> 1) & 1), k + (c & 1)))] > kIsoLevel)
+                            mask |= 1 << c;
+                    cut_cubes += mask != 0 && mask != 255;
+                    ASSERT_FALSE(five_case[size_t(mask)]) << "sample " << n << " cube " << i << " " << j << " " << k;
+                }
         const double d01 = distance(c[0], c[1]), d12 = distance(c[1], c[2]), d02 = distance(c[0], c[2]);
         merged += std::fmin(d01, std::fmin(d12, d02)) < 180.0;
         lone += (d01 > 290 && d02 > 290) || (d01 > 290 && d12 > 290) || (d02 > 290 && d12 > 290);
     }
     EXPECT_GT(merged, 300);  // two balls deep in one another
     EXPECT_GT(lone, 100);    // and a ball on its own
+    EXPECT_GT(cut_cubes, 500000);  // about 540 cubes a sample cut by the surface
 }
 
 TEST(MetaTable, FewCasesNeedMoreThanFourTriangles)
