@@ -43,6 +43,16 @@ Vector3 read_vector(ByteReader& r)
 // Brings a negative rectangle start into the first repeat. Small values take
 // the repeated additions of 1.0; far-out ones (where adding 1.0 would no
 // longer change the float) take the floor.
+// A start in 16.16 texels. A plane whose texture origin lies thousands of
+// repeats away has a start beyond the 16.16 range: it is held at the largest
+// one, which the surface builder treats as every other start past the
+// texture (the column starts over, the row wraps). The processor's own
+// conversion would give a negative start, read before the texture.
+int32_t start_offset(float texels)
+{
+    return texels < 2147483520.0f ? truncate_to_int(texels) : INT32_MAX;
+}
+
 float first_repeat(float v)
 {
     if (v >= 0.0f)
@@ -112,11 +122,8 @@ WorldStatus compute_polygon_extents(World& world, WorldPolygon& p)
     p.mip_factor = 128.0f / (p.surface_height + p.surface_width);
     amin = first_repeat(amin);
     bmin = first_repeat(bmin);
-    // A far-off start (a plane whose texture origin lies thousands of
-    // repeats away) is out of the 16.16 range: converted as the processor
-    // does, never undefined.
-    p.s_offset = truncate_to_int(tex.width * amin * 65536.0f);
-    p.t_offset = truncate_to_int(tex.height * bmin * 65536.0f);
+    p.s_offset = start_offset(tex.width * amin * 65536.0f);
+    p.t_offset = start_offset(tex.height * bmin * 65536.0f);
     return WorldStatus::Ok;
 }
 

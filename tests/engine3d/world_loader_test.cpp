@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 
+#include "engine3d/surface_cache.h"
 #include "engine3d/world.h"
 #include "formats/wrl.h"
 #include "formats/wrl_fixture.h"
@@ -77,11 +78,21 @@ TEST(WorldLoader, SurfaceRectangleStartsInTheFirstRepeat)
     // A start of +2.3 is taken as it is.
     ASSERT_EQ(parse(square({-23, 0, 0}, {10, 0, 0}, {0, 10, 0}), w), WorldStatus::Ok);
     EXPECT_NEAR(w.polygons[0].s_offset, int32_t(64 * 2.3f * 65536), 64);
-    // A start a hundred thousand repeats away does not fit 16.16: it loads
-    // and gets the processor's out-of-range value, as the renderer expects.
+    // A start a hundred thousand repeats away does not fit 16.16: it is held
+    // at the largest start, and every level's surface builds from inside the
+    // texture (the column starts over, the row wraps).
     ASSERT_EQ(parse(square({-1e6f, -1e6f, 0}, {10, 0, 0}, {0, 10, 0}), w), WorldStatus::Ok);
-    EXPECT_EQ(w.polygons[0].s_offset, INT32_MIN);
-    EXPECT_EQ(w.polygons[0].t_offset, INT32_MIN);
+    EXPECT_EQ(w.polygons[0].s_offset, INT32_MAX);
+    EXPECT_EQ(w.polygons[0].t_offset, INT32_MAX);
+    SurfaceCache cache;
+    init_surface_cache(cache, w, 1 << 20);
+    for (int level = 0; level < 4; ++level) {
+        const uint16_t* s = get_surface(cache, w.polygons[0], level);
+        const int rows = surface_rows(w.polygons[0], level), stride = surface_stride(w.polygons[0], level);
+        for (int i = 0; i < rows * stride; ++i)
+            ASSERT_EQ(s[i], uint16_t(w.textures[0].palettes[level][1])) << "level " << level;
+    }
+    free_surface_cache(cache);
 }
 
 TEST(WorldLoader, SurfaceOf256TexelsIsTheLimit)
