@@ -117,6 +117,10 @@ WorldStatus compute_polygon_extents(World& world, WorldPolygon& p)
     // Written so that a NaN size is refused as well.
     if (!(p.surface_width <= 256.0f) || !(p.surface_height <= 256.0f))
         return WorldStatus::TextureTooBig;
+    // A polygon whose corners all lie on one texture line has a surface of
+    // no rows or no columns, which the filler cannot read from.
+    if (!(p.surface_width > 0.0f) || !(p.surface_height > 0.0f))
+        return WorldStatus::Invalid;
     if (!sane(O) || !sane(U) || !sane(V))
         return WorldStatus::Invalid;
     p.mip_factor = 128.0f / (p.surface_height + p.surface_width);

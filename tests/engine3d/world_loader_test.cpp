@@ -104,6 +104,16 @@ TEST(WorldLoader, SurfaceOf256TexelsIsTheLimit)
     EXPECT_EQ(parse(square({0, 0, 0}, {10, 0, 0}, {0, 2.4999f, 0}), w), WorldStatus::TextureTooBig);
     // Parallel axes have no rectangle at all.
     EXPECT_EQ(parse(square({0, 0, 0}, {10, 0, 0}, {20, 0, 0}), w), WorldStatus::DegenerateAxes);
+    // A square squashed onto its lower edge has a surface of no rows, and
+    // one squashed onto its left edge one of no columns.
+    for (const int corner : {0, 1}) {
+        WrlFile f = square({0, 0, 0}, {10, 0, 0}, {0, 10, 0});
+        if (corner == 0)
+            f.vertices[3].y = f.vertices[4].y = 0;
+        else
+            f.vertices[2].x = f.vertices[3].x = 0;
+        EXPECT_EQ(parse(f, w), WorldStatus::Invalid) << corner;
+    }
 }
 
 TEST(WorldLoader, BrokenFilesAreRefused)
