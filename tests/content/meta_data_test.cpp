@@ -53,9 +53,10 @@ TEST(MetaPaths, LastThePartAndKeepTheSurfaceOffTheWallsFacingTheViewer)
             for (int j = 0; j < 14; ++j)
                 for (int k = 0; k < 8; ++k) {
                     int mask = 0;
-                    for (int c = 0; c < 8; ++c)
-                        if (grid[size_t(grid_index(i + (c >> 2), j + ((c >> 1) & 1), k + (c & 1)))] > kIsoLevel)
-                            mask |= 1 << c;
+                    for (int corner = 0; corner < 8; ++corner)
+                        if (grid[size_t(grid_index(i + (corner >> 2), j + ((corner >> 1) & 1), k + (corner & 1)))] >
+                            kIsoLevel)
+                            mask |= 1 << corner;
                     cut_cubes += mask != 0 && mask != 255;
                     ASSERT_FALSE(five_case[size_t(mask)]) << "sample " << n << " cube " << i << " " << j << " " << k;
                 }
