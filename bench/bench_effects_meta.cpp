@@ -100,7 +100,8 @@ BENCHMARK(BM_MetaballsFrameTextured);
 void BM_MetaballsFrameLines(benchmark::State& state) { meta_frames(state, true); }
 BENCHMARK(BM_MetaballsFrameLines);
 
-// Glow frames once the fountains are in full flow (after two seconds).
+// Glow frames once the fountains are in full flow (after two seconds), made
+// as the part makes them.
 void BM_ParticleFrame(benchmark::State& state)
 {
     static GlowScene glow;
@@ -108,17 +109,17 @@ void BM_ParticleFrame(benchmark::State& state)
     std::vector<uint16_t> picture(kFramePixels, 0);
     int64_t frames = 0;
     for (; frames < 120; ++frames) {
-        glow_step(glow, float(frames) / 60.0f, false);
+        glow_move(glow, float(frames) / 60.0f, false);
         glow.previous_time = float(frames) / 60.0f;
-        compose_glow(glow, picture.data());
+        splat_and_compose(glow, picture.data());
     }
     const int64_t warm = frames;
     const auto start = Clock::now();
     for (auto _ : state) {
         const float now = float(frames) / 60.0f;
-        glow_step(glow, now, false);
+        glow_move(glow, now, false);
         glow.previous_time = now;
-        compose_glow(glow, picture.data());
+        splat_and_compose(glow, picture.data());
         ++frames;
         benchmark::ClobberMemory();
     }

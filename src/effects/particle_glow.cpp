@@ -5,11 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "base/program_state.h"
+#include "base/simd.h"
 #include "driver/random.h"
 
 namespace {
@@ -167,48 +164,29 @@ void find_blob_extent(GlowScene& glow)
                 glow.blob_first_column = std::min(glow.blob_first_column, j);
                 glow.blob_last_column = std::max(glow.blob_last_column, j);
             }
-    // Each row's span, in whole groups of eight columns where the blob is
-    // wide enough: adding its zero bytes changes nothing and keeps the
-    // splat's rows in step.
-    for (int i = 0; i < glow.blob_height && i < GlowScene::kMaxBlobRows; ++i) {
-        int first = glow.blob_width, last = -1;
-        for (int j = 0; j < glow.blob_width; ++j)
-            if (glow.blob[i * glow.blob_width + j]) {
-                first = std::min(first, j);
-                last = std::max(last, j);
-            }
-        if (last >= first) {
-            while ((last - first + 1) % 8 != 0) {
-                if (last + 1 < glow.blob_width)
-                    ++last;
-                else if (first > 0)
-                    --first;
-                else
-                    break;
-            }
-        }
-        glow.blob_span_first[i] = int16_t(last >= first ? first : 0);
-        glow.blob_span_count[i] = int16_t(last >= first ? last - first + 1 : 0);
-    }
     if (!glow.shifted)
         return;
-    for (int shift = 0; shift < 8; ++shift)
-        for (int i = 0; i < glow.blob_height; ++i) {
-            uint8_t* row = glow.shifted + (size_t(shift) * size_t(glow.blob_height) + size_t(i)) * size_t(glow.shifted_width);
-            int first = glow.shifted_width, last = -1;
-            for (int k = 0; k < glow.shifted_width; ++k) {
-                const int j = k - shift;
-                row[k] = j >= 0 && j < glow.blob_width ? glow.blob[i * glow.blob_width + j] : 0;
-                if (row[k]) {
+    int offset = 0;
+    for (int shift = 0; shift < 8; ++shift) {
+        // Blob column j sits at k = j + shift of the shifted blob.
+        auto value = [&](int i, int k) {
+            const int j = k - shift;
+            return j >= 0 && j < glow.blob_width ? glow.blob[i * glow.blob_width + j] : uint8_t(0);
+        };
+        int first = glow.blob_width + 7, last = -1;
+        for (int i = glow.blob_first_row; i <= glow.blob_last_row; ++i)
+            for (int k = 0; k < glow.blob_width + 7; ++k)
+                if (value(i, k)) {
                     first = std::min(first, k);
                     last = std::max(last, k);
                 }
-            }
-            first = first / 8 * 8;
-            last = last / 8 * 8 + 7;
-            glow.shifted_first[shift][i] = int16_t(last >= first ? first : 0);
-            glow.shifted_count[shift][i] = int16_t(last >= first ? last - first + 1 : 0);
-        }
+        glow.shifted_first[shift] = last >= 0 ? first / 8 : 0;
+        glow.shifted_groups[shift] = last >= 0 ? last / 8 - first / 8 + 1 : 0;
+        glow.shifted_offset[shift] = offset;
+        for (int i = glow.blob_first_row; i <= glow.blob_last_row; ++i)
+            for (int k = 8 * glow.shifted_first[shift]; k < 8 * (glow.shifted_first[shift] + glow.shifted_groups[shift]); ++k)
+                glow.shifted[offset++] = value(i, k);
+    }
 }
 
 void glow_weights(float e, int& weight_a, int& weight_b)
@@ -226,34 +204,62 @@ void glow_weights(float e, int& weight_a, int& weight_b)
     weight_a = 255 - d;
 }
 
+namespace {
+
+#if TARVOK_SSE2
+// One row of a splat: the groups of eight bytes widened and added.
+template <int Groups>
+inline void add_groups(uint16_t* d, const uint8_t* s, int groups)
+{
+    const __m128i zero = _mm_setzero_si128();
+    __m128i* at = reinterpret_cast<__m128i*>(d);
+    const int n = Groups > 0 ? Groups : groups;
+    for (int g = 0; g < n; ++g) {
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + 8 * g));
+        _mm_store_si128(at + g, _mm_add_epi16(_mm_load_si128(at + g), _mm_unpacklo_epi8(bytes, zero)));
+    }
+}
+#else
+template <int Groups>
+inline void add_groups(uint16_t* d, const uint8_t* s, int groups)
+{
+    const int n = 8 * (Groups > 0 ? Groups : groups);
+    for (int k = 0; k < n; ++k)
+        d[k] = uint16_t(d[k] + s[k]);
+}
+#endif
+
+// The rows of one splat with Groups groups a row (0: groups, not known
+// when compiled).
+template <int Groups>
+void add_rows(uint16_t* d, const uint8_t* s, int rows, int groups, size_t width)
+{
+    for (int i = 0; i < rows; ++i, s += 8 * groups, d += width)
+        add_groups<Groups>(d, s, groups);
+}
+
+}  // namespace
+
 void splat_blob(const GlowScene& glow, int x, int y, uint16_t* intensity)
 {
-#if defined(__SSE2__)
-    if (glow.shifted && glow.width % 8 == 0) {
-        // Whole aligned groups only, so that overlapping splats of
-        // neighbouring particles read back exactly what was stored.
-        const int shift = x & 7;
-        const uint8_t* rows = glow.shifted + size_t(shift) * size_t(glow.blob_height) * size_t(glow.shifted_width);
-        const __m128i zero = _mm_setzero_si128();
-        for (int i = glow.blob_first_row; i <= glow.blob_last_row; ++i) {
-            const int c0 = glow.shifted_first[shift][i], n = glow.shifted_count[shift][i];
-            __m128i* d = reinterpret_cast<__m128i*>(intensity + size_t(y + i) * size_t(glow.width) + size_t(x - shift + c0));
-            const uint8_t* s = rows + size_t(i) * size_t(glow.shifted_width) + size_t(c0);
-            for (int j = 0; j < n; j += 8, ++d) {
-                const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + j));
-                _mm_storeu_si128(d, _mm_add_epi16(_mm_loadu_si128(d), _mm_unpacklo_epi8(bytes, zero)));
-            }
-        }
+    // The aligned groups need whole groups a row and a buffer on a 16-byte boundary.
+    if (!glow.shifted || glow.width % 8 != 0 || reinterpret_cast<uintptr_t>(intensity) % 16 != 0) {
+        splat_blob_plain(glow, x, y, intensity);
         return;
     }
-#endif
-    for (int i = glow.blob_first_row; i <= glow.blob_last_row; ++i) {
-        const int c0 = glow.blob_span_first[i], n = glow.blob_span_count[i];
-        uint16_t* __restrict d = intensity + size_t(y + i) * size_t(glow.width) + size_t(x + c0);
-        const uint8_t* __restrict s = glow.blob + i * glow.blob_width + c0;
-        for (int j = 0; j < n; ++j)
-            d[j] = uint16_t(d[j] + s[j]);
-    }
+    const int shift = x & 7;
+    const int groups = glow.shifted_groups[shift];
+    const size_t width = size_t(glow.width);
+    uint16_t* d = intensity + size_t(y + glow.blob_first_row) * width + size_t(x - shift + 8 * glow.shifted_first[shift]);
+    const uint8_t* s = glow.shifted + glow.shifted_offset[shift];
+    const int rows = glow.blob_last_row - glow.blob_first_row + 1;
+    // The screen's own blob is five or six groups wide: their loops unrolled.
+    if (groups == 6)
+        add_rows<6>(d, s, rows, groups, width);
+    else if (groups == 5)
+        add_rows<5>(d, s, rows, groups, width);
+    else
+        add_rows<0>(d, s, rows, groups, width);
 }
 
 void splat_blob_plain(const GlowScene& glow, int x, int y, uint16_t* intensity)
@@ -265,7 +271,7 @@ void splat_blob_plain(const GlowScene& glow, int x, int y, uint16_t* intensity)
         }
 }
 
-void update_particles(GlowScene& glow, GlowSystem& system)
+void move_particles(GlowScene& glow, GlowSystem& system)
 {
     Emitter& e = system.emitter;
     swing(e.x, e.vx);
@@ -276,6 +282,7 @@ void update_particles(GlowScene& glow, GlowSystem& system)
     const float scale_x = screen_params.projection_scale_x, scale_y = screen_params.projection_scale_y;
     const float centre_x = float(screen_params.screen_center_x), centre_y = float(screen_params.screen_center_y);
     const int max_x = glow.width - glow.blob_width, max_y = glow.height - glow.blob_height;
+    int count = 0;
     for (int n = 0; n < kGlowParticles; ++n) {
         Particle& p = system.particles[n];
         if (p.life == 0)
@@ -293,13 +300,26 @@ void update_particles(GlowScene& glow, GlowSystem& system)
         if (!(fx > -1.0f && fx < float(max_x) && fy > -1.0f && fy < float(max_y)))
             continue;
         const int sx = int(fx), sy = int(fy);
-        if (sx >= 0 && sx < max_x && sy >= 0 && sy < max_y)
-            splat_blob(glow, sx, sy, system.intensity);
+        if (sx >= 0 && sx < max_x && sy >= 0 && sy < max_y) {
+            system.splat_x[count] = int16_t(sx);
+            system.splat_y[count] = int16_t(sy);
+            ++count;
+        }
     }
+    system.splat_count = count;
+}
+
+void update_particles(GlowScene& glow, GlowSystem& system)
+{
+    move_particles(glow, system);
+    for (int n = 0; n < system.splat_count; ++n)
+        splat_blob(glow, system.splat_x[n], system.splat_y[n], system.intensity);
 }
 
 
-void compose_glow(GlowScene& glow, uint16_t* picture)
+namespace {
+
+void refresh_mix(GlowScene& glow)
 {
     if (glow.mix_weight_a != glow.weight_a || glow.mix_weight_b != glow.weight_b) {
         make_mix_table(glow.mix_a, glow.a.ramp, glow.weights, glow.weight_a);
@@ -308,14 +328,18 @@ void compose_glow(GlowScene& glow, uint16_t* picture)
         glow.mix_weight_a = glow.weight_a;
         glow.mix_weight_b = glow.weight_b;
     }
+}
+
+// compose_glow over the pixels begin .. end - 1.
+void compose_pixels(const GlowScene& glow, uint16_t* picture, size_t begin, size_t end)
+{
     const uint64_t* __restrict mix_a = glow.mix_a;
     const uint64_t* __restrict mix_b = glow.mix_b;
     uint16_t* __restrict a = glow.a.intensity;
     uint16_t* __restrict b = glow.b.intensity;
     uint16_t* __restrict out = picture;
-    const size_t pixels = size_t(glow.width) * size_t(glow.height);
-    size_t p = 0;
-#if defined(__SSE2__)
+    size_t p = begin;
+#if TARVOK_SSE2
     const __m128i zero = _mm_setzero_si128();
     // Intensities at most this much are black in both ramps (saturating
     // subtraction leaves zero).
@@ -324,8 +348,8 @@ void compose_glow(GlowScene& glow, uint16_t* picture)
     const __m128i last = _mm_set1_epi16(int16_t(kGlowRampSize - 1));
     const __m128i green_mask = _mm_set1_epi16(0x7E0), red_mask = _mm_set1_epi16(int16_t(0xF800));
 #endif
-    for (; p + 8 <= pixels; p += 8) {
-#if defined(__SSE2__)
+    for (; p + 8 <= end; p += 8) {
+#if TARVOK_SSE2
         const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + p));
         const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + p));
         const __m128i either = _mm_or_si128(va, vb);
@@ -343,15 +367,22 @@ void compose_glow(GlowScene& glow, uint16_t* picture)
         // The ramp entries are looked up one by one; the rest runs on all
         // eight pixels at once: the packed sums are split into their blue,
         // green and red lanes, shifted into place and merged.
-        alignas(16) uint16_t index_a[8], index_b[8];
-        alignas(16) uint64_t sums[8];
-        _mm_store_si128(reinterpret_cast<__m128i*>(index_a), _mm_sub_epi16(va, _mm_subs_epu16(va, last)));
-        _mm_store_si128(reinterpret_cast<__m128i*>(index_b), _mm_sub_epi16(vb, _mm_subs_epu16(vb, last)));
-        for (int k = 0; k < 8; ++k)
-            sums[k] = mix_a[index_a[k]] + mix_b[index_b[k]];
-        const __m128i* packed = reinterpret_cast<const __m128i*>(sums);
-        const __m128i v0 = _mm_load_si128(packed), v1 = _mm_load_si128(packed + 1);
-        const __m128i v2 = _mm_load_si128(packed + 2), v3 = _mm_load_si128(packed + 3);
+        const __m128i ia = _mm_sub_epi16(va, _mm_subs_epu16(va, last));
+        const __m128i ib = _mm_sub_epi16(vb, _mm_subs_epu16(vb, last));
+        // The indices go to general registers four at a time: cheaper than
+        // extracting them one by one or reading them back from memory.
+        const uint64_t a03 = uint64_t(_mm_cvtsi128_si64(ia)), a47 = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(ia, ia)));
+        const uint64_t b03 = uint64_t(_mm_cvtsi128_si64(ib)), b47 = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(ib, ib)));
+        // Two pixels' entries of a table in one register, the two tables added.
+        auto pair = [](const uint64_t* mix, uint64_t k, int lane) {
+            const size_t i = size_t((k >> (16 * lane)) & 0xFFFF), j = size_t((k >> (16 * lane + 16)) & 0xFFFF);
+            const __m128d low = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mix + i)));
+            return _mm_castpd_si128(_mm_loadh_pd(low, reinterpret_cast<const double*>(mix + j)));
+        };
+        const __m128i v0 = _mm_add_epi16(pair(mix_a, a03, 0), pair(mix_b, b03, 0));
+        const __m128i v1 = _mm_add_epi16(pair(mix_a, a03, 2), pair(mix_b, b03, 2));
+        const __m128i v2 = _mm_add_epi16(pair(mix_a, a47, 0), pair(mix_b, b47, 0));
+        const __m128i v3 = _mm_add_epi16(pair(mix_a, a47, 2), pair(mix_b, b47, 2));
         const __m128i t0 = _mm_unpacklo_epi16(v0, v1), t1 = _mm_unpackhi_epi16(v0, v1);
         const __m128i t2 = _mm_unpacklo_epi16(v2, v3), t3 = _mm_unpackhi_epi16(v2, v3);
         const __m128i u0 = _mm_unpacklo_epi16(t0, t1), u1 = _mm_unpackhi_epi16(t0, t1);
@@ -384,7 +415,7 @@ void compose_glow(GlowScene& glow, uint16_t* picture)
         }
 #endif
     }
-    for (; p < pixels; ++p) {
+    for (; p < end; ++p) {
         const uint32_t ia = a[p], ib = b[p];
         if ((ia | ib) == 0)
             continue;
@@ -392,6 +423,58 @@ void compose_glow(GlowScene& glow, uint16_t* picture)
         a[p] = uint16_t(ia >> 1);
         b[p] = uint16_t(ib >> 1);
     }
+}
+
+}  // namespace
+
+void compose_glow(GlowScene& glow, uint16_t* picture)
+{
+    refresh_mix(glow);
+    compose_pixels(glow, picture, 0, size_t(glow.width) * size_t(glow.height));
+}
+
+void splat_and_compose(GlowScene& glow, uint16_t* picture)
+{
+    refresh_mix(glow);
+    if (glow.bands == 0) {
+        splat_and_compose_plain(glow, picture);
+        return;
+    }
+    // Each system's blobs grouped by the band where their first lit row lies
+    // (a counting sort).
+    for (GlowSystem* system : {&glow.a, &glow.b}) {
+        int* first = system->band_first;
+        std::fill(first, first + glow.bands + 1, 0);
+        for (int n = 0; n < system->splat_count; ++n)
+            ++first[(system->splat_y[n] + glow.blob_first_row) / glow.band_rows + 1];
+        for (int k = 0; k < glow.bands; ++k)
+            first[k + 1] += first[k];
+        int next[kGlowMaxBands];
+        std::copy(first, first + glow.bands, next);
+        for (int n = 0; n < system->splat_count; ++n)
+            system->by_band[next[(system->splat_y[n] + glow.blob_first_row) / glow.band_rows]++] = int16_t(n);
+    }
+    // A blob whose first lit row is in band k reaches no row above band k,
+    // so band k is final once the blobs of bands 0 .. k are in.
+    const size_t width = size_t(glow.width);
+    for (int k = 0; k < glow.bands; ++k) {
+        for (GlowSystem* system : {&glow.a, &glow.b})
+            for (int i = system->band_first[k]; i < system->band_first[k + 1]; ++i) {
+                const int n = system->by_band[i];
+                splat_blob(glow, system->splat_x[n], system->splat_y[n], system->intensity);
+            }
+        const size_t top = size_t(k) * size_t(glow.band_rows);
+        const size_t bottom = std::min(top + size_t(glow.band_rows), size_t(glow.height));
+        compose_pixels(glow, picture, top * width, bottom * width);
+    }
+}
+
+void splat_and_compose_plain(GlowScene& glow, uint16_t* picture)
+{
+    for (GlowSystem* system : {&glow.a, &glow.b})
+        for (int n = 0; n < system->splat_count; ++n)
+            splat_blob_plain(glow, system->splat_x[n], system->splat_y[n], system->intensity);
+    compose_glow_plain(glow, picture);
 }
 
 void compose_glow_plain(GlowScene& glow, uint16_t* picture)
@@ -407,13 +490,21 @@ void compose_glow_plain(GlowScene& glow, uint16_t* picture)
     }
 }
 
-void glow_step(GlowScene& glow, float now, bool rush)
+void glow_move(GlowScene& glow, float now, bool rush)
 {
     glow_weights(now - glow.start_time, glow.weight_a, glow.weight_b);
     if (rush)  // the cloud comes at the viewer at 2850 units a second
         matrix_translate(glow.scene, 0.0f, 0.0f, (now - glow.previous_time) * -2850.0f);
-    update_particles(glow, glow.a);
-    update_particles(glow, glow.b);
+    move_particles(glow, glow.a);
+    move_particles(glow, glow.b);
+}
+
+void glow_step(GlowScene& glow, float now, bool rush)
+{
+    glow_move(glow, now, rush);
+    for (GlowSystem* system : {&glow.a, &glow.b})
+        for (int n = 0; n < system->splat_count; ++n)
+            splat_blob(glow, system->splat_x[n], system->splat_y[n], system->intensity);
 }
 
 bool glow_setup(GlowScene& glow, int width, int height)
@@ -434,12 +525,16 @@ bool glow_setup(GlowScene& glow, int width, int height)
     glow.b.particles = static_cast<Particle*>(std::malloc(sizeof(Particle) * kGlowParticles));
     glow.b.intensity = static_cast<uint16_t*>(std::calloc(pixels, sizeof(uint16_t)));
     glow.weights = static_cast<uint16_t*>(std::malloc(64 * 256 * sizeof(uint16_t)));
-    glow.shifted_width = (glow.blob_width + 7 + 7) / 8 * 8;
-    glow.shifted = static_cast<uint8_t*>(
-        std::malloc(8 * size_t(glow.blob_height) * size_t(glow.shifted_width)));
+    // Shifted right by up to seven columns, the blob spans at most this many groups of eight.
+    const size_t groups = (size_t(glow.blob_width) + 7 + 7) / 8;
+    glow.shifted = static_cast<uint8_t*>(std::malloc(8 * groups * 8 * size_t(glow.blob_height) + 1));
     if (!glow.blob || !glow.a.particles || !glow.a.intensity || !glow.b.particles || !glow.b.intensity ||
-        !glow.weights || !glow.shifted || glow.blob_height > GlowScene::kMaxBlobRows)
+        !glow.weights || !glow.shifted)
         return false;
+    // Bands of at least 16 rows: fewer would splat and colour in pieces too
+    // small to pay for the sweep.
+    glow.band_rows = std::max(16, (height + kGlowMaxBands - 1) / kGlowMaxBands);
+    glow.bands = (height + glow.band_rows - 1) / glow.band_rows;
 
     for (int i = 0; i < 64; ++i)
         for (int j = 0; j < 256; ++j)

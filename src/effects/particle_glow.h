@@ -25,11 +25,21 @@ struct Particle {
 };
 static_assert(sizeof(Particle) == 44, "eleven words");
 
+// Rows of the screen are split into at most this many bands for the
+// splat-and-colour sweep.
+inline constexpr int kGlowMaxBands = 128;
+
 struct GlowSystem {
     Emitter emitter;
     Particle* particles;  // kGlowParticles
     uint16_t* intensity;  // width x height, additions wrap
     uint32_t ramp[kGlowRampSize];  // RGB565 values
+    // This frame's blobs (top-left corners) in the particles' order, and the
+    // same grouped by the band of rows where each blob's first lit row lies.
+    int splat_count;
+    int16_t splat_x[kGlowParticles], splat_y[kGlowParticles];
+    int16_t by_band[kGlowParticles];
+    int band_first[kGlowMaxBands + 1];
 };
 
 struct GlowScene {
@@ -39,17 +49,17 @@ struct GlowScene {
     // The rows and columns of the blob that hold anything, so splats skip
     // its empty border.
     int blob_first_row = 0, blob_last_row = -1, blob_first_column = 0, blob_last_column = -1;
-    // Per blob row, the columns that hold anything, widened to whole groups
-    // of eight where the blob leaves room (first, count).
-    static constexpr int kMaxBlobRows = 256;
-    int16_t blob_span_first[kMaxBlobRows] = {}, blob_span_count[kMaxBlobRows] = {};
-    // The blob moved right by 0..7 columns in rows of shifted_width bytes,
-    // with each row's span in aligned groups of eight: a splat then touches
-    // only whole aligned groups of the buffer (used when the buffer's rows
-    // are a whole number of groups).
+    // The blob moved right by 0..7 columns, its lit rows cut to the groups
+    // of eight columns that hold anything in any row (shifted_groups[shift]
+    // of them from group shifted_first[shift]), eight bytes a group: a
+    // splat adds whole aligned groups of eight buffer values, the same
+    // number in every row, so that overlapping splats read back exactly
+    // what the one before stored and no row's loop ends somewhere else.
+    // Used when the buffer's rows are a whole number of groups.
     uint8_t* shifted = nullptr;
-    int shifted_width = 0;
-    int16_t shifted_first[8][kMaxBlobRows] = {}, shifted_count[8][kMaxBlobRows] = {};
+    int shifted_offset[8] = {}, shifted_first[8] = {}, shifted_groups[8] = {};
+    // The sweep's bands: band_rows rows each, bands of them.
+    int band_rows = 0, bands = 0;
     GlowSystem a = {}, b = {};
     uint16_t* weights = nullptr;  // 64 x 256, entry 256 i + j = i j
     int weight_a = 0, weight_b = 0;
@@ -66,13 +76,17 @@ struct GlowScene {
 void make_ramp(uint32_t* ramp, int which);
 // The blob of a w x h block: a disc of radius w / 2, falling off in ten steps.
 void make_blob(uint8_t* blob, int w, int h);
-// Where the blob has non-zero values (its bounding rows and columns).
+// Where the blob has non-zero values (its bounding rows and columns), and
+// the shifted blob's columns.
 void find_blob_extent(GlowScene& glow);
 
 // The weights of the two ramps at e seconds into the part.
 void glow_weights(float e, int& weight_a, int& weight_b);
 
-// Moves the emitter and its particles one frame and splats the visible ones.
+// Moves the emitter and its particles one frame and records where the
+// visible ones put their blobs (system.splat_*).
+void move_particles(GlowScene& glow, GlowSystem& system);
+// move_particles, then splats every recorded blob.
 void update_particles(GlowScene& glow, GlowSystem& system);
 // Adds the blob into the buffer with its top-left corner at (x, y).
 void splat_blob(const GlowScene& glow, int x, int y, uint16_t* intensity);
@@ -84,9 +98,20 @@ void compose_glow(GlowScene& glow, uint16_t* picture);
 // The same one pixel at a time, kept to check compose_glow.
 void compose_glow_plain(GlowScene& glow, uint16_t* picture);
 
+// Splats both systems' recorded blobs and colours the picture in one sweep
+// down the screen, a band of rows at a time, each band coloured as soon as
+// no blob is left to reach it (while its buffer rows are still in the
+// cache). The same buffers and picture as splatting everything and then
+// compose_glow.
+void splat_and_compose(GlowScene& glow, uint16_t* picture);
+// Every recorded blob by splat_blob_plain, then compose_glow_plain.
+void splat_and_compose_plain(GlowScene& glow, uint16_t* picture);
+
 // The part's frame before its colouring, at show time now (seconds): the
 // weights, the rush at the viewer once rush is set (over the time since
-// previous_time), both systems moved and splatted.
+// previous_time), both systems moved, their blobs recorded but not splatted.
+void glow_move(GlowScene& glow, float now, bool rush);
+// glow_move, then both systems' blobs splatted.
 void glow_step(GlowScene& glow, float now, bool rush);
 
 // Allocates and fills everything of a width x height screen: the scene

@@ -35,9 +35,9 @@ void glow_frame()
         if (key_state(KEY_Z))
             matrix_turn_z(glow.scene, 0.25f);
     }
-    glow_step(glow, now, song_position() > kMarkRush);
+    glow_move(glow, now, song_position() > kMarkRush);
     glow.previous_time = elapsed_seconds();
-    compose_glow(glow, frame_buffer);
+    splat_and_compose(glow, frame_buffer);
 }
 
 void glow_end() { glow_release(glow); }

@@ -2,7 +2,9 @@
 // projection, splats and the colour mix, fast kernels against plain ones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/program_state.h"
@@ -144,6 +146,27 @@ TEST_F(Glow, FastSplatsAndComposeMatchThePlainOnes)
     }
     ASSERT_EQ(fast, plain);
 
+    // Blobs against every edge of the screen and in its corners, at every
+    // column of a group of eight, one by one into buffers that already hold
+    // values near the wrap at 65536.
+    struct Place {
+        int x, y;
+    };
+    const Place places[] = {
+        {0, 0}, {599, 0}, {0, 431}, {599, 431},   // the four corners (largest x and y that splat)
+        {300, 0}, {300, 431}, {0, 200}, {599, 200},  // the middle of each edge
+        {592, 431}, {7, 1}, {596, 430}, {3, 215},
+    };
+    for (const Place& place : places)
+        for (int shift = 0; shift < 8; ++shift) {
+            const int x = place.x < 300 ? place.x + shift : place.x - shift;
+            for (size_t i = 0; i < fast.size(); ++i)
+                fast[i] = plain[i] = uint16_t(65500 + i % 61);
+            splat_blob(glow, x, place.y, fast.data());
+            splat_blob_plain(glow, x, place.y, plain.data());
+            ASSERT_EQ(fast, plain) << x << " " << place.y;
+        }
+
     // Buffers with bright cores, faint tails, zeros and values past the ramp
     // (and past 65535, wrapped), over a picture with colours of its own.
     std::vector<uint16_t> a(640 * 480), b(640 * 480), picture(640 * 480);
@@ -172,6 +195,63 @@ TEST_F(Glow, FastSplatsAndComposeMatchThePlainOnes)
         EXPECT_EQ(picture_fast, picture_plain) << e;
         EXPECT_EQ(a_fast, a_plain) << e;
     }
+}
+
+// Runs the splat-and-colour sweep and its plain twin from the same buffers
+// and picture over the blobs recorded in glow; both must leave the same
+// buffers and picture.
+void expect_sweep_matches_plain(GlowScene& glow, const char* what)
+{
+    const size_t pixels = 640 * 480;
+    const std::vector<uint16_t> a(glow.a.intensity, glow.a.intensity + pixels);
+    const std::vector<uint16_t> b(glow.b.intensity, glow.b.intensity + pixels);
+    std::vector<uint16_t> picture_fast(pixels), picture_plain(pixels);
+    for (size_t i = 0; i < pixels; ++i)
+        picture_fast[i] = picture_plain[i] = uint16_t(i * 2654435761u >> 7);
+    splat_and_compose(glow, picture_fast.data());
+    const std::vector<uint16_t> a_fast(glow.a.intensity, glow.a.intensity + pixels);
+    const std::vector<uint16_t> b_fast(glow.b.intensity, glow.b.intensity + pixels);
+    std::copy(a.begin(), a.end(), glow.a.intensity);
+    std::copy(b.begin(), b.end(), glow.b.intensity);
+    splat_and_compose_plain(glow, picture_plain.data());
+    EXPECT_EQ(picture_fast, picture_plain) << what;
+    EXPECT_EQ(a_fast, std::vector<uint16_t>(glow.a.intensity, glow.a.intensity + pixels)) << what;
+    EXPECT_EQ(b_fast, std::vector<uint16_t>(glow.b.intensity, glow.b.intensity + pixels)) << what;
+}
+
+TEST_F(Glow, TheSweepMatchesSplattingEverythingThenColouring)
+{
+    // The part's own frames: the first (all 3000 particles spawn in a heap),
+    // frames in full flow, and the rush that takes particles behind the viewer.
+    for (int f = 0; f < 150; ++f) {
+        const bool rush = f >= 130;
+        glow_move(glow, float(f) / 60.0f, rush);
+        glow.previous_time = float(f) / 60.0f;
+        if (f == 0 || f == 1 || f % 40 == 20 || f == 149) {
+            ASSERT_GT(glow.a.splat_count + glow.b.splat_count, 0) << f;
+            expect_sweep_matches_plain(glow, ("frame " + std::to_string(f)).c_str());
+        } else {
+            splat_and_compose_plain(glow, std::vector<uint16_t>(640 * 480).data());
+        }
+    }
+    // Blobs whose first lit rows fall on the first and last rows of the
+    // sweep's bands and at the bottom and right edges, piled up past the
+    // ramp's end and the wrap, and none at all.
+    const int ys[] = {0, 431, 430, 11, 12, 10, 27, 28, 26, 43, 44, 59, 60, 400, 415, 416};
+    for (GlowSystem* system : {&glow.a, &glow.b}) {
+        system->splat_count = 0;
+        for (int y : ys)
+            for (int x : {0, 1, 7, 8, 300, 305, 592, 599}) {
+                for (int pile = 0; pile < (x == 300 ? 40 : 1); ++pile) {
+                    system->splat_x[system->splat_count] = int16_t(x);
+                    system->splat_y[system->splat_count] = int16_t(system == &glow.a ? y : 431 - y);
+                    ++system->splat_count;
+                }
+            }
+    }
+    expect_sweep_matches_plain(glow, "edges");
+    glow.a.splat_count = glow.b.splat_count = 0;
+    expect_sweep_matches_plain(glow, "no blobs");
 }
 
 TEST_F(Glow, ComposeMixesTheRampsAndLeavesUnlitPixelsAlone)
