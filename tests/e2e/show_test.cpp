@@ -210,8 +210,9 @@ TEST_F(Show, MissingArchiveIsFatal)
         SCOPED_TRACE(folder ? "a folder named tarvok.dat" : "no tarvok.dat");
         remove_tree(dir + "/tarvok.dat");
         remove_tree(dir + "/output.log");
-        if (folder)
+        if (folder) {
             ASSERT_EQ(mkdir((dir + "/tarvok.dat").c_str(), 0755), 0);
+        }
         ProgramRun r = run({"--headless", "/log"});
         EXPECT_EQ(r.exit_code, 1);
         EXPECT_EQ(r.out, " Total Tarvok: Tarvok.dat not found!!");
@@ -475,8 +476,9 @@ TEST_F(Show, BrokenVaseFilesEndTheProgramWithTheirMessages)
         remove_tree(dir + "/output.log");
         remove_tree(dir + "/" + c.file);
         ASSERT_TRUE(hide_archive_entry(dir + "/tarvok.dat", c.file));
-        if (!c.loose.empty())
+        if (!c.loose.empty()) {
             ASSERT_TRUE(write_loose_file(dir + "/" + c.file, c.loose));
+        }
         ProgramRun r = run({"--headless", "--fps", "10", "/log", "--part", "blanket"});
         EXPECT_EQ(r.exit_code, 1);
         EXPECT_EQ(r.out, std::string(" Total Tarvok: ") + c.message + "!!");
