@@ -120,7 +120,7 @@ TEST_F(FrameLoop, StandInRunsUntilItsMark)
 struct EndsAtOnceCase {
     const char* name;
     int pattern;
-    uint8_t base_pattern;
+    int32_t base_pattern;
     uint32_t mark;
 };
 

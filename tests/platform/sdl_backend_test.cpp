@@ -243,6 +243,8 @@ TEST_P(SdlBackend, PassesInAChildProcess)
 }
 
 INSTANTIATE_TEST_SUITE_P(Checks, SdlBackend, testing::ValuesIn(kChildChecks),
-                         [](const testing::TestParamInfo<ChildCheck>& param_info) { return std::string(param_info.param.name); });
+                         [](const testing::TestParamInfo<ChildCheck>& param_info) {
+                             return std::string(param_info.param.name);
+                         });
 
 }  // namespace
