@@ -1,5 +1,5 @@
-// The 50% RGB565 blend over a whole 640x480 picture: the fast kernel, its
-// plain per-pixel twin, and a plain copy of the same bytes for scale
+// The 50% RGB565 blend over a whole 640x480 picture: the fast kernel (and
+// each of its forms), its plain per-pixel twin, and a plain copy of the same bytes for scale
 // (x_memcpy: the ratio to that copy, measured in the same run).
 #include <benchmark/benchmark.h>
 
@@ -65,6 +65,27 @@ void BM_BlendInPlace(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * kPictureBytes);
 }
 
+// Each form of the fast blend this processor can run, by its index in
+// blend_average_565_forms.
+void BM_BlendForm(benchmark::State& state)
+{
+    const BlendForm& form = blend_average_565_forms()[size_t(state.range(0))];
+    if (form.usable && !form.usable()) {
+        state.SkipWithError("this processor cannot run the form");
+        return;
+    }
+    state.SetLabel(form.name);
+    Pictures p;
+    const double copy = memcpy_seconds(kPictureBytes);
+    Ratios r(state);
+    for (auto _ : state) {
+        form.blend(p.d.data(), p.a.data(), p.b.data(), kPictureBytes);
+        benchmark::ClobberMemory();
+    }
+    r.report("x_memcpy", copy);
+    state.SetBytesProcessed(int64_t(state.iterations()) * kPictureBytes);
+}
+
 void BM_PictureMemcpy(benchmark::State& state)
 {
     Pictures p;
@@ -80,4 +101,5 @@ void BM_PictureMemcpy(benchmark::State& state)
 BENCHMARK(BM_BlendFast);
 BENCHMARK(BM_BlendPlain);
 BENCHMARK(BM_BlendInPlace);
+BENCHMARK(BM_BlendForm)->DenseRange(0, int(blend_average_565_forms().size()) - 1);
 BENCHMARK(BM_PictureMemcpy);

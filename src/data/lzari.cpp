@@ -144,13 +144,43 @@ struct BitInput {
     }
 };
 
+// The renormalising loop (lzari_renormalise_plain) in closed form. Take low
+// and top = high - 1 as 17-bit strings; a doubling shifts a 0 into low and a
+// 1 into top. Away the upper or lower half deletes bit 16 of both where they
+// agree on it; away the middle half deletes bit 15 where low starts 01 and
+// top 10. Where both start 01 the loop takes the middle half, not the lower
+// one: the two choices leave the same strings but for their top bit (0, or
+// 1 in both) until low's next bit is 0, and from there on the same bounds
+// after the same number of doublings. So the loop is: as many doublings as
+// the leading bits on which low and top agree, then as many as the
+// following positions where low has 1 and top has 0. The interval is never
+// empty (each symbol keeps at least one of more than 2^15 code values), so
+// this ends within 17 doublings whatever the stream holds.
+__attribute__((always_inline)) inline LzariInterval renormalise_closed(uint32_t low, uint32_t high)
+{
+    const uint32_t top = high - 1;
+    // The 1 below the 17 bits stands for the first shifted-in pair (0 and 1),
+    // which always differs: low == top still stops after 17 doublings.
+    const int agree = __builtin_clz(((low ^ top) << 15) | (1u << 14));
+    const uint32_t low1 = (low << agree) & 0x1FFFF;                        // now 0 at bit 16
+    const uint32_t top1 = ((top << agree) | ((1u << agree) - 1)) & 0x1FFFF;  // now 1 at bit 16
+    // Positions 15, 14, ... where low has 1 and top 0; bits below 0 never.
+    const int middle = __builtin_clz(~(((low1 & ~top1) & 0xFFFF) << 16));
+    const uint32_t low2 = (low1 << middle) & 0xFFFF;
+    const uint32_t top2 = 0x10000 | ((top1 << middle) & 0xFFFF) | ((1u << middle) - 1);
+    return {low2, top2 + 1, agree + middle};
+}
+
+constexpr int kSearchTail = 20;
+
 // The character model of the decoder: the same model as LzariCharModel, with
 // the totals kept as total[k] + shift so that an update can change whichever
 // side of the symbol is shorter: the totals above it grow by one, or the
 // shift grows and the totals from it on shrink by one.
 struct FastCharModel {
     uint32_t freq[kLzariCharCodes + 1];
-    int32_t total[kLzariCharCodes + 1];
+    // After the last total, entries that the search may read and never counts.
+    int32_t total[kLzariCharCodes + 1 + kSearchTail];
     int32_t shift = 0;
     uint16_t symbol_char[kLzariCharCodes + 1];
 
@@ -158,6 +188,8 @@ struct FastCharModel {
     {
         LzariCharModel m;
         lzari_start_model(m);
+        for (int s = 0; s < kSearchTail; ++s)
+            total[kLzariCharCodes + 1 + s] = INT32_MIN;
         for (int s = 0; s <= kLzariCharCodes; ++s) {
             freq[s] = m.symbol_freq[s];
             total[s] = int32_t(m.symbol_cum[s]);
@@ -167,6 +199,39 @@ struct FastCharModel {
     }
 
     uint32_t cum(int s) const { return uint32_t(total[s] + shift); }
+
+    // search_cum over the totals: the symbol of x. Totals fall, so the
+    // symbol is 1 + how many of totals 1..313 lie above x. Halving steps
+    // bring the span down to kSearchTail totals, then those are counted
+    // all at once rather than halved five more times, one load after the
+    // other.
+    int search(uint32_t x) const
+    {
+        // x above every total counts as the largest total.
+        const int64_t wide = int64_t(x) - shift;
+        const int32_t y = wide > INT32_MAX ? INT32_MAX : int32_t(wide);
+#if TARVOK_SSE2
+        int from = 1;  // totals before from lie above y; from from + n on, not
+        int n = kLzariCharCodes - 1;
+        while (n > kSearchTail) {
+            int half = n / 2;
+            from = total[from + half - 1] > y ? from + half : from;
+            n -= half;
+        }
+        // The totals past from + n (the tail after 314 included) do not lie
+        // above y, so all kSearchTail of them can be counted.
+        const __m128i key = _mm_set1_epi32(y);
+        const auto* t = reinterpret_cast<const __m128i*>(total + from);
+        __m128i above = _mm_cmpgt_epi32(_mm_loadu_si128(t), key);
+        for (int v = 1; v < kSearchTail / 4; ++v)
+            above = _mm_add_epi32(above, _mm_cmpgt_epi32(_mm_loadu_si128(t + v), key));
+        above = _mm_add_epi32(above, _mm_shuffle_epi32(above, 0x4E));
+        above = _mm_add_epi32(above, _mm_shuffle_epi32(above, 0xB1));
+        return from - _mm_cvtsi128_si32(above);  // each lane counted -1 a total above
+#else
+        return search_cum(total, kLzariCharCodes, y);
+#endif
+    }
 
     static void add(int32_t* t, int from, int to, int32_t delta)
     {
@@ -237,31 +302,14 @@ struct Decoder {
     // The doublings depend on low and high alone, and value follows low
     // through the same subtractions: value - low doubles and takes a bit at
     // each one. So the doublings are counted first and their bits taken
-    // together. The interval is never empty (each symbol keeps at least one
-    // of more than 2^15 code values), so this ends within 17 doublings
-    // whatever the stream holds.
+    // together.
     void renormalise(uint32_t lo, uint32_t hi)
     {
-        uint32_t offset = value - low;  // as it was before the symbol narrowed the interval
-        offset -= lo - low;
-        int doublings = 0;
-        // One exit test a doubling: which of the three cases applies (the
-        // upper half, the middle half, the lower half, in that order) only
-        // chooses what is taken away first.
-        for (;;) {
-            bool upper = lo >= kLzariQ2;
-            bool middle = (lo >= kLzariQ1) & (hi <= kLzariQ3);
-            bool lower = hi <= kLzariQ2;
-            if (!(upper | middle | lower))
-                break;
-            uint32_t taken = upper ? kLzariQ2 : middle ? kLzariQ1 : 0;
-            lo = 2 * (lo - taken);
-            hi = 2 * (hi - taken);
-            ++doublings;
-        }
-        low = lo;
-        high = hi;
-        value = lo + (offset << doublings) + in.take(doublings);
+        const uint32_t offset = value - lo;
+        const LzariInterval next = renormalise_closed(lo, hi);
+        low = next.low;
+        high = next.high;
+        value = next.low + (offset << next.doublings) + in.take(next.doublings);
     }
 
     int decode_char()
@@ -271,7 +319,7 @@ struct Decoder {
         // Unsigned arithmetic throughout: a corrupt stream gives a wrong x,
         // never an index outside the tables (the search stays in 1..314).
         uint32_t x = ((value - low + 1) * total - 1) / range;
-        int sym = search_cum(model.total, kLzariCharCodes, int64_t(x) - model.shift);
+        int sym = model.search(x);
         uint32_t hi = low + range * model.cum(sym - 1) / total;
         uint32_t lo = low + range * model.cum(sym) / total;
         renormalise(lo, hi);
@@ -421,6 +469,33 @@ uint8_t* lzari_decode_memory_checked(const uint8_t* stream, size_t size, uint32_
     if (consumed)
         *consumed = size_t(taken < in.real_bytes ? taken : in.real_bytes);
     return out;
+}
+
+// The loop of the scheme, one doubling a turn: away the upper half, the
+// middle half or the lower half (in that order of preference).
+LzariInterval lzari_renormalise_plain(uint32_t low, uint32_t high)
+{
+    int doublings = 0;
+    for (;;) {
+        if (low >= kLzariQ2) {
+            low -= kLzariQ2;
+            high -= kLzariQ2;
+        } else if (low >= kLzariQ1 && high <= kLzariQ3) {
+            low -= kLzariQ1;
+            high -= kLzariQ1;
+        } else if (high > kLzariQ2) {
+            break;
+        }
+        low *= 2;
+        high *= 2;
+        ++doublings;
+    }
+    return {low, high, doublings};
+}
+
+LzariInterval lzari_renormalise(uint32_t low, uint32_t high)
+{
+    return renormalise_closed(low, high);
 }
 
 void lzari_start_model(LzariCharModel& model)

@@ -56,6 +56,17 @@ inline constexpr uint32_t kLzariQ4 = 0x20000;
 inline constexpr uint32_t kLzariMaxCum = kLzariQ1 - 1;
 inline constexpr int kLzariValueBits = 17;      // M + 2 bits of the coded value
 
+// The coder's interval [low, high) widened again after a code narrowed it:
+// its new bounds and how many doublings that took (the decoder's value takes
+// as many bits). low < high <= kLzariQ4 on entry.
+struct LzariInterval {
+    uint32_t low, high;
+    int doublings;
+};
+LzariInterval lzari_renormalise(uint32_t low, uint32_t high);
+// The step-by-step form of lzari_renormalise, kept beside it to check it.
+LzariInterval lzari_renormalise_plain(uint32_t low, uint32_t high);
+
 // The adaptive character model: symbols 1..314 sorted by falling frequency,
 // symbol_cum[s] the total frequency of the symbols above s.
 struct LzariCharModel {

@@ -141,6 +141,60 @@ TEST(LzariModel, PositionModelIsTheFixedTable)
     EXPECT_EQ(cum[0], total);
 }
 
+bool same_interval(const LzariInterval& a, const LzariInterval& b)
+{
+    return a.low == b.low && a.high == b.high && a.doublings == b.doublings;
+}
+
+TEST(LzariRenormalise, ClosedFormMatchesTheLoopAtTheQuarterBounds)
+{
+    const struct {
+        uint32_t low, high;
+        int doublings;
+    } cases[] = {
+        {0, kLzariQ4, 0},              // the starting interval: nothing to do
+        {0, kLzariQ2, 1},              // the lower half
+        {kLzariQ2, kLzariQ4, 1},       // the upper half
+        {kLzariQ1, kLzariQ3, 1},       // the middle half
+        {kLzariQ1, kLzariQ2, 2},       // second quarter: middle preferred to lower, same result
+        {kLzariQ1 - 1, kLzariQ3, 0},   // just wider than the middle half
+        {kLzariQ1, kLzariQ3 + 1, 0},
+        {kLzariQ2 - 1, kLzariQ2 + 1, 16},  // straddling the centre, two code values wide
+        {12345, 12346, 17},            // one code value: the most doublings
+        {kLzariQ4 - 1, kLzariQ4, 17},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.low << " " << c.high);
+        const LzariInterval plain = lzari_renormalise_plain(c.low, c.high);
+        EXPECT_EQ(plain.doublings, c.doublings);
+        EXPECT_TRUE(same_interval(lzari_renormalise(c.low, c.high), plain));
+        // Afterwards the interval is wider than a quarter and spans the centre.
+        EXPECT_LT(plain.low, kLzariQ2);
+        EXPECT_GT(plain.high, kLzariQ2);
+        EXPECT_GT(plain.high - plain.low, kLzariQ1);
+    }
+}
+
+TEST(LzariRenormalise, ClosedFormMatchesTheLoopEverywhere)
+{
+    // Every low with the narrow widths a code can leave, then random intervals.
+    for (uint32_t width : {1u, 2u, 3u, 5u, 255u, 256u, 0x7FFFu, 0x8000u, 0x8001u, 0x10000u}) {
+        for (uint32_t low = 0; low + width <= kLzariQ4; ++low) {
+            if (!same_interval(lzari_renormalise(low, low + width), lzari_renormalise_plain(low, low + width)))
+                FAIL() << std::hex << low << " " << low + width;
+        }
+    }
+    uint32_t seed = 21;
+    for (int i = 0; i < 1000000; ++i) {
+        uint32_t a = next_random(seed) % (kLzariQ4 + 1), b = next_random(seed) % (kLzariQ4 + 1);
+        if (a == b)
+            continue;
+        uint32_t low = a < b ? a : b, high = a < b ? b : a;
+        if (!same_interval(lzari_renormalise(low, high), lzari_renormalise_plain(low, high)))
+            FAIL() << std::hex << low << " " << high;
+    }
+}
+
 struct ShortStreamCase {
     const char* name;
     Bytes stream;

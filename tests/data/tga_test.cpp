@@ -431,35 +431,75 @@ TEST(Blend, AveragesEachChannelRoundingDown)
     }
 }
 
-TEST(Blend, FastAndPlainAgreeOnRandomPictures)
+// Every form this processor can run, not only the one blend_average_565 picks.
+std::vector<BlendForm> usable_blend_forms()
+{
+    std::vector<BlendForm> forms;
+    for (const BlendForm& form : blend_average_565_forms())
+        if (!form.usable || form.usable())
+            forms.push_back(form);
+    return forms;
+}
+
+TEST(Blend, EveryFormAgreesWithThePlainOneOnRandomPictures)
 {
     uint32_t seed = 5;
     auto rnd = [&] { return uint16_t(next_random(seed) >> 4); };
-    for (uint32_t bytes : {8u, 12u, 16u, 20u, 28u, 32u, 36u, 60u, 64u, 68u, 100u, 1284u, 614400u}) {
-        SCOPED_TRACE(bytes);
-        size_t n = bytes / 2 + 3;  // room for an offset start and a guard pixel
-        std::vector<uint16_t> a(n), b(n);
-        for (size_t i = 0; i < n; ++i) {
-            a[i] = rnd();
-            b[i] = rnd();
-        }
-        for (size_t offset : {size_t(0), size_t(1)}) {  // also from a start that is not 4-byte aligned
-            std::vector<uint16_t> fast(n, 0x1234), plain(n, 0x1234);
-            blend_average_565(fast.data() + offset, a.data() + offset, b.data() + offset, bytes);
-            blend_average_565_plain(plain.data() + offset, a.data() + offset, b.data() + offset, bytes);
-            EXPECT_EQ(fast, plain);
-            EXPECT_EQ(fast[offset + bytes / 2], 0x1234);  // stops at the byte count
+    const std::vector<BlendForm> forms = usable_blend_forms();
+    ASSERT_FALSE(forms.empty());
+    const uint32_t sizes[] = {2u, 6u, 8u, 12u, 16u, 20u, 28u, 32u, 36u, 60u, 62u, 64u, 66u, 68u, 94u,
+                              96u, 100u, 126u, 128u, 130u, 1284u, 614400u};
+    // Starts of destination, a and b in pixels from the vectors' (16-byte
+    // aligned) beginnings: the same for all three, or each its own, so that
+    // the fast forms' aligning head, odd-byte destinations relative to the
+    // sources and their unaligned loads are all reached.
+    const struct {
+        size_t d, a, b;
+    } starts[] = {{0, 0, 0}, {1, 1, 1}, {3, 3, 3}, {15, 15, 15}, {0, 1, 2}, {5, 0, 9}, {16, 7, 3}};
+    for (const BlendForm& form : forms) {
+        for (uint32_t bytes : sizes) {
+            for (const auto& start : starts) {
+                SCOPED_TRACE(testing::Message() << form.name << " " << bytes << " bytes, starts " << start.d << " "
+                                                << start.a << " " << start.b);
+                const size_t n = bytes / 2 + 48;  // room for the starts and a guard pixel
+                std::vector<uint16_t> a(n), b(n);
+                for (size_t i = 0; i < n; ++i) {
+                    a[i] = rnd();
+                    b[i] = rnd();
+                }
+                std::vector<uint16_t> fast(n, 0x1234), plain(n, 0x1234);
+                form.blend(fast.data() + start.d, a.data() + start.a, b.data() + start.b, bytes);
+                blend_average_565_plain(plain.data() + start.d, a.data() + start.a, b.data() + start.b, bytes);
+                EXPECT_EQ(fast, plain);  // the guard pixels after the count included
+                EXPECT_EQ(fast[start.d + bytes / 2], 0x1234);
 
-            // In place: the destination is one of the pictures.
-            std::vector<uint16_t> in_a = a, in_b = b;
-            blend_average_565(in_a.data() + offset, in_a.data() + offset, b.data() + offset, bytes);
-            blend_average_565(in_b.data() + offset, a.data() + offset, in_b.data() + offset, bytes);
-            for (size_t i = offset; i < offset + bytes / 2; ++i) {
-                ASSERT_EQ(in_a[i], plain[i]) << i;
-                ASSERT_EQ(in_b[i], plain[i]) << i;
+                // In place: the destination is one of the pictures.
+                if (start.d != start.a || start.d != start.b)
+                    continue;
+                std::vector<uint16_t> in_a = a, in_b = b;
+                form.blend(in_a.data() + start.d, in_a.data() + start.d, b.data() + start.d, bytes);
+                form.blend(in_b.data() + start.d, a.data() + start.d, in_b.data() + start.d, bytes);
+                for (size_t i = start.d; i < start.d + bytes / 2; ++i) {
+                    ASSERT_EQ(in_a[i], plain[i]) << i;
+                    ASSERT_EQ(in_b[i], plain[i]) << i;
+                }
             }
         }
     }
+}
+
+TEST(Blend, TheProgramsBlendIsTheChosenFormOverAWholePicture)
+{
+    constexpr uint32_t kBytes = 640 * 480 * 2;
+    uint32_t seed = 9;
+    std::vector<uint16_t> a(kBytes / 2), b(kBytes / 2), d(kBytes / 2), p(kBytes / 2);
+    for (size_t i = 0; i < a.size(); ++i) {
+        a[i] = uint16_t(next_random(seed) >> 4);
+        b[i] = uint16_t(next_random(seed) >> 4);
+    }
+    blend_average_565(d.data(), a.data(), b.data(), kBytes);
+    blend_average_565_plain(p.data(), a.data(), b.data(), kBytes);
+    EXPECT_EQ(d, p);
 }
 
 }  // namespace

@@ -115,22 +115,38 @@ TEST_F(FrameLoop, StandInRunsUntilItsMark)
     EXPECT_FALSE(previous_is(logo.data()));
 }
 
-TEST_F(FrameLoop, StandInPastItsMarkPresentsNothing)
+// Stand-in loops that find their mark passed at the first frame and end
+// without presenting anything.
+struct EndsAtOnceCase {
+    const char* name;
+    int pattern;
+    int32_t base_pattern;
+    uint32_t mark;
+};
+
+class FrameLoopEndsAtOnce : public FrameLoop, public testing::WithParamInterface<EndsAtOnceCase> {};
+
+TEST_P(FrameLoopEndsAtOnce, PresentsNothing)
 {
-    start(4);
+    const EndsAtOnceCase& c = GetParam();
+    start(c.pattern);
+    base_pattern = c.base_pattern;
     std::memcpy(previous_frame, logo.data(), kFrameBytes);
-    run_stand_in_loop("test", 0x30000, nullptr);
+    run_stand_in_loop("test", c.mark, nullptr);
     EXPECT_TRUE(previous_is(logo.data()));
 }
 
-TEST_F(FrameLoop, APatternBelowTheBaseWrapsAndEndsTheLoopAtOnce)
-{
-    start(2);
-    base_pattern = 32;  // as the finale counts the second module
-    std::memcpy(previous_frame, logo.data(), kFrameBytes);
-    run_stand_in_loop("test", 0x140000, nullptr);
-    EXPECT_TRUE(previous_is(logo.data()));
-}
+const EndsAtOnceCase kEndsAtOnceCases[] = {
+    {"StandInPastItsMark", 4, 0, 0x30000},
+    // As the finale counts the second module: the pattern below the base
+    // wraps to a huge position.
+    {"APatternBelowTheBaseWraps", 2, 32, 0x140000},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, FrameLoopEndsAtOnce, testing::ValuesIn(kEndsAtOnceCases),
+                         [](const testing::TestParamInfo<EndsAtOnceCase>& param_info) {
+                             return std::string(param_info.param.name);
+                         });
 
 TEST_F(FrameLoop, F1SavesAScreenshotOfTheFrameBuffer)
 {

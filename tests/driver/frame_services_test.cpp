@@ -191,39 +191,29 @@ TEST_F(TakeScreenshot, NothingWhenAllNamesAreTaken)
 TEST(FatalError, PrintsTheFormattedMessageAndExitsWithOne)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            std::fflush(stdout);
-            dup2(2, 1);
-            fatal_error("Can't load %s (%d)", "x.tga", 7);
-        },
-        testing::ExitedWithCode(1), "^ Total Tarvok: Can't load x\\.tga \\(7\\)!!$");
-}
-
-TEST(FatalError, AnOverlongMessageIsCutToTheBuffer)
-{
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    static_assert(kFatalMessageSize - 1 <= 255, "the pattern below counts the characters");
-    std::string message(4000, 'a');
-    EXPECT_EXIT(
-        {
-            std::fflush(stdout);
-            dup2(2, 1);
-            fatal_error("%s", message.c_str());
-        },
-        testing::ExitedWithCode(1), "^ Total Tarvok: a{255}!!$");
-}
-
-TEST(FatalError, FormatCharactersInArgumentsStayText)
-{
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            std::fflush(stdout);
-            dup2(2, 1);
-            fatal_error("Can't load %s", "%s%n%d.tga");
-        },
-        testing::ExitedWithCode(1), "^ Total Tarvok: Can't load %s%n%d\\.tga!!$");
+    static_assert(kFatalMessageSize - 1 <= 255, "the overlong case's pattern counts the characters");
+    const struct {
+        const char* name;
+        void (*fail)();
+        const char* printed;
+    } cases[] = {
+        {"formatted", [] { fatal_error("Can't load %s (%d)", "x.tga", 7); },
+         "^ Total Tarvok: Can't load x\\.tga \\(7\\)!!$"},
+        {"an overlong message is cut to the buffer",
+         [] { fatal_error("%s", std::string(4000, 'a').c_str()); }, "^ Total Tarvok: a{255}!!$"},
+        {"format characters in arguments stay text", [] { fatal_error("Can't load %s", "%s%n%d.tga"); },
+         "^ Total Tarvok: Can't load %s%n%d\\.tga!!$"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                std::fflush(stdout);
+                dup2(2, 1);
+                c.fail();
+            },
+            testing::ExitedWithCode(1), c.printed);
+    }
 }
 
 TEST(DemoExit, EndsWithZero)

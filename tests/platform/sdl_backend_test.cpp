@@ -217,44 +217,34 @@ void display_asked_for_by_name()
     std::_Exit(0);
 }
 
-TEST(SdlBackend, NoDisplayIsFoundWithoutOne)
+// Each check above, as one test in a child process of its own: it exits
+// with 0 when all its requirements hold.
+struct ChildCheck {
+    const char* name;
+    void (*run)();
+};
+
+const ChildCheck kChildChecks[] = {
+    {"NoDisplayIsFoundWithoutOne", display_test_without_display},
+    {"DriverAskedForByNameCountsAsADisplay", display_asked_for_by_name},
+    {"WindowPresentsPictures", window_presents_pictures},
+    {"FullScreenOpensToo", full_screen_opens_too},
+    {"LogWindowGoesWithTheFile", log_window_goes_with_the_file},
+    {"WithoutASoundDeviceInitFailsWithError3", no_sound_device_is_error_3},
+    {"NosoundMusicClockRuns", nosound_music_clock_runs},
+    {"NosoundMusicClockKeepsRealTime", nosound_music_clock_keeps_real_time},
+};
+
+class SdlBackend : public testing::TestWithParam<ChildCheck> {};
+
+TEST_P(SdlBackend, PassesInAChildProcess)
 {
-    EXPECT_EXIT(display_test_without_display(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(GetParam().run(), ::testing::ExitedWithCode(0), "");
 }
 
-TEST(SdlBackend, DriverAskedForByNameCountsAsADisplay)
-{
-    EXPECT_EXIT(display_asked_for_by_name(), ::testing::ExitedWithCode(0), "");
-}
-
-TEST(SdlBackend, WindowPresentsPictures)
-{
-    EXPECT_EXIT(window_presents_pictures(), ::testing::ExitedWithCode(0), "");
-}
-
-TEST(SdlBackend, FullScreenOpensToo)
-{
-    EXPECT_EXIT(full_screen_opens_too(), ::testing::ExitedWithCode(0), "");
-}
-
-TEST(SdlBackend, LogWindowGoesWithTheFile)
-{
-    EXPECT_EXIT(log_window_goes_with_the_file(), ::testing::ExitedWithCode(0), "");
-}
-
-TEST(SdlBackend, WithoutASoundDeviceInitFailsWithError3)
-{
-    EXPECT_EXIT(no_sound_device_is_error_3(), ::testing::ExitedWithCode(0), "");
-}
-
-TEST(SdlBackend, NosoundMusicClockRuns)
-{
-    EXPECT_EXIT(nosound_music_clock_runs(), ::testing::ExitedWithCode(0), "");
-}
-
-TEST(SdlBackend, NosoundMusicClockKeepsRealTime)
-{
-    EXPECT_EXIT(nosound_music_clock_keeps_real_time(), ::testing::ExitedWithCode(0), "");
-}
+INSTANTIATE_TEST_SUITE_P(Checks, SdlBackend, testing::ValuesIn(kChildChecks),
+                         [](const testing::TestParamInfo<ChildCheck>& param_info) {
+                             return std::string(param_info.param.name);
+                         });
 
 }  // namespace
