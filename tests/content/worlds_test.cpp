@@ -54,9 +54,10 @@ TEST(Worlds, EveryFrameKeepsClearOfEveryPolygon)
                 nearest = d;
                 at_frame = i;
             }
-            if (i > 0)
+            if (i > 0) {
                 ASSERT_FALSE(segment_crosses_world(w, world_from_file(frames[i - 1].eye), world_from_file(frames[i].eye)))
                     << "frame " << i << " passes through a wall";
+            }
         }
         std::printf("%s: nearest polygon %.1f units at frame %zu\n", f.name, nearest, at_frame);
         EXPECT_GE(nearest, kClearance) << "frame " << at_frame;
