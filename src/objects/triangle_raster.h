@@ -1,7 +1,8 @@
 // The rasterisation both object fillers share: vertex order, edges and their
 // fixed-point steps, the gradients of the widest row, rows and spans, and the
-// clipping path. The span kernel is a parameter, so the fast and the plain
-// fillers differ only in their per-pixel loop.
+// clipping path. The span kernel is a parameter; besides it, the fast
+// fillers differ from the plain ones only in how the setup rounds its
+// divisions and orders the vertices, both with the same results.
 //
 // Fixed point: edge x in 16.16 starting at x + 0.5; edge values in 16.16
 // (value_shift 16) or 8.8 (value_shift 8); span gradients in 8.8 per pixel,
@@ -104,6 +105,15 @@ void order(Vertex<K>& a, Vertex<K>& b)
     }
 }
 
+template <int K>
+void order_pointers(const Vertex<K>*& a, const Vertex<K>*& b)
+{
+    const bool exchange = !(a->y < b->y);
+    const Vertex<K>* first = exchange ? b : a;
+    b = exchange ? a : b;
+    a = first;
+}
+
 // Fast: the divisions through round_div_fast (the same results).
 template <int K, bool Fast, typename Kernel>
 void fill_triangle(Vertex<K> a, Vertex<K> b, Vertex<K> c, const int* shift, Kernel& kernel)
@@ -118,12 +128,22 @@ void fill_triangle(Vertex<K> a, Vertex<K> b, Vertex<K> c, const int* shift, Kern
         if (max_x < 0 || min_x > width || min_y >= height || max_y < 0)
             return;
     }
-    order(a, b);
-    order(a, c);
-    order(b, c);
-    const Vertex<K>& top = a;
-    const Vertex<K>& middle = b;
-    const Vertex<K>& bottom = c;
+    const Vertex<K>* pa = &a;
+    const Vertex<K>* pb = &b;
+    const Vertex<K>* pc = &c;
+    if (Fast) {
+        // order()'s three exchanges on pointers, which select without branches.
+        order_pointers(pa, pb);
+        order_pointers(pa, pc);
+        order_pointers(pb, pc);
+    } else {
+        order(a, b);
+        order(a, c);
+        order(b, c);
+    }
+    const Vertex<K>& top = *pa;
+    const Vertex<K>& middle = *pb;
+    const Vertex<K>& bottom = *pc;
     int64_t dy_long = bottom.y - top.y;
     if (dy_long == 0)
         dy_long = 1;
