@@ -114,7 +114,7 @@ inline void write_piece_plain(uint16_t* dst, int n, int32_t s, int32_t t, int32_
 // bits (every world surface: at most 256 x 256 pixels); scale_bitmap's
 // picture takes the pixel loop.
 inline void write_piece_fast(uint16_t* __restrict dst, int n, int32_t s, int32_t t, int32_t ds, int32_t dt,
-                             const SpanGradients& g, bool small_surface)
+                             const SpanGradients& g, [[maybe_unused]] bool small_surface)
 {
     const uint16_t* __restrict surface = g.surface;
     const int stride = g.stride;
