@@ -114,7 +114,8 @@ void order_pointers(const Vertex<K>*& a, const Vertex<K>*& b)
     a = first;
 }
 
-// Fast: the divisions through round_div_fast (the same results).
+// Fast: the divisions through round_div_fast and the vertices ordered by
+// pointer (the same results).
 template <int K, bool Fast, typename Kernel>
 void fill_triangle(Vertex<K> a, Vertex<K> b, Vertex<K> c, const int* shift, Kernel& kernel)
 {
