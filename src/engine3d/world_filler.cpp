@@ -1,9 +1,8 @@
 #include "engine3d/world_filler.h"
 
 #include <cmath>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+
+#include "base/simd.h"
 
 #include "driver/frame_contract.h"
 #include "engine3d/surface_cache.h"
@@ -115,12 +114,12 @@ inline void write_piece_plain(uint16_t* dst, int n, int32_t s, int32_t t, int32_
 // bits (every world surface: at most 256 x 256 pixels); scale_bitmap's
 // picture takes the pixel loop.
 inline void write_piece_fast(uint16_t* __restrict dst, int n, int32_t s, int32_t t, int32_t ds, int32_t dt,
-                             const SpanGradients& g, bool small_surface)
+                             const SpanGradients& g, [[maybe_unused]] bool small_surface)
 {
     const uint16_t* __restrict surface = g.surface;
     const int stride = g.stride;
     int i = 0;
-#if defined(__SSE2__)
+#if TARVOK_SSE2
     if (small_surface && n >= 8) {
         __m128i s0 = _mm_set_epi32(s + 3 * ds, s + 2 * ds, s + ds, s);
         __m128i t0 = _mm_set_epi32(t + 3 * dt, t + 2 * dt, t + dt, t);

@@ -174,27 +174,27 @@ raster::Vertex<3> shaded_vertex(const ShadedVertex& v)
 void fill_bump_triangle(const BumpVertex vertices[3], const uint8_t* maps, uint16_t* frame)
 {
     BumpFastKernel kernel{bump_maps(maps), frame};
-    raster::fill_triangle<4>(bump_vertex(vertices[0]), bump_vertex(vertices[1]), bump_vertex(vertices[2]),
-                             kBumpShifts, kernel);
+    raster::fill_triangle<4, true>(bump_vertex(vertices[0]), bump_vertex(vertices[1]), bump_vertex(vertices[2]),
+                                   kBumpShifts, kernel);
 }
 
 void fill_bump_triangle_plain(const BumpVertex vertices[3], const uint8_t* maps, uint16_t* frame)
 {
     BumpPlainKernel kernel{bump_maps(maps), frame};
-    raster::fill_triangle<4>(bump_vertex(vertices[0]), bump_vertex(vertices[1]), bump_vertex(vertices[2]),
-                             kBumpShifts, kernel);
+    raster::fill_triangle<4, false>(bump_vertex(vertices[0]), bump_vertex(vertices[1]), bump_vertex(vertices[2]),
+                                    kBumpShifts, kernel);
 }
 
 void fill_shaded_triangle(const ShadedVertex vertices[3], const uint8_t* texture, uint16_t* frame)
 {
     ShadedFastKernel kernel{shaded_maps(texture), frame};
-    raster::fill_triangle<3>(shaded_vertex(vertices[0]), shaded_vertex(vertices[1]), shaded_vertex(vertices[2]),
-                             kShadedShifts, kernel);
+    raster::fill_triangle<3, true>(shaded_vertex(vertices[0]), shaded_vertex(vertices[1]), shaded_vertex(vertices[2]),
+                                   kShadedShifts, kernel);
 }
 
 void fill_shaded_triangle_plain(const ShadedVertex vertices[3], const uint8_t* texture, uint16_t* frame)
 {
     ShadedPlainKernel kernel{shaded_maps(texture), frame};
-    raster::fill_triangle<3>(shaded_vertex(vertices[0]), shaded_vertex(vertices[1]), shaded_vertex(vertices[2]),
-                             kShadedShifts, kernel);
+    raster::fill_triangle<3, false>(shaded_vertex(vertices[0]), shaded_vertex(vertices[1]), shaded_vertex(vertices[2]),
+                                    kShadedShifts, kernel);
 }

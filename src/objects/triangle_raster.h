@@ -1,7 +1,8 @@
 // The rasterisation both object fillers share: vertex order, edges and their
 // fixed-point steps, the gradients of the widest row, rows and spans, and the
-// clipping path. The span kernel is a parameter, so the fast and the plain
-// fillers differ only in their per-pixel loop.
+// clipping path. The span kernel is a parameter; besides it, the fast
+// fillers differ from the plain ones only in how the setup rounds its
+// divisions and orders the vertices, both with the same results.
 //
 // Fixed point: edge x in 16.16 starting at x + 0.5; edge values in 16.16
 // (value_shift 16) or 8.8 (value_shift 8); span gradients in 8.8 per pixel,
@@ -13,6 +14,7 @@
 #include <cstdint>
 
 #include "base/program_state.h"
+#include "base/simd.h"
 
 namespace raster {
 
@@ -40,6 +42,24 @@ inline int64_t round_div(double numerator, double denominator)
     return std::llrint(numerator / denominator);
 }
 
+// The same rounding (to nearest, ties to even, under the default rounding
+// mode) as the processor's conversion, inline: the library's llrint is that
+// very instruction behind a call.
+inline int64_t round_div_fast(double numerator, double denominator)
+{
+#if TARVOK_SSE2
+    return _mm_cvtsd_si64(_mm_set_sd(numerator / denominator));
+#else
+    return std::llrint(numerator / denominator);
+#endif
+}
+
+template <bool Fast>
+inline int64_t divide(double numerator, double denominator)
+{
+    return Fast ? round_div_fast(numerator, denominator) : round_div(numerator, denominator);
+}
+
 template <int K>
 struct LeftEdge {
     int64_t x, dx;
@@ -47,31 +67,31 @@ struct LeftEdge {
     uint32_t step[K];
 };
 
-template <int K>
+template <int K, bool Fast>
 void set_left_edge(LeftEdge<K>& e, const Vertex<K>& from, const Vertex<K>& to, int64_t dy, const int* shift)
 {
     e.x = from.x * 65536 + 32768;
-    e.dx = round_div(double(to.x - from.x) * 65536.0, double(dy));
+    e.dx = divide<Fast>(double(to.x - from.x) * 65536.0, double(dy));
     for (int k = 0; k < K; ++k) {
         e.value[k] = uint32_t(int64_t(from.value[k]) << shift[k]);
-        e.step[k] = uint32_t(round_div(double(int64_t(to.value[k]) - from.value[k]) * double(1 << shift[k]), double(dy)));
+        e.step[k] = uint32_t(divide<Fast>(double(int64_t(to.value[k]) - from.value[k]) * double(1 << shift[k]), double(dy)));
     }
 }
 
-template <int K>
+template <int K, bool Fast>
 void set_left_steps(LeftEdge<K>& e, const Vertex<K>& from, const Vertex<K>& to, int64_t dy, const int* shift)
 {
-    e.dx = round_div(double(to.x - from.x) * 65536.0, double(dy));
+    e.dx = divide<Fast>(double(to.x - from.x) * 65536.0, double(dy));
     for (int k = 0; k < K; ++k)
-        e.step[k] = uint32_t(round_div(double(int64_t(to.value[k]) - from.value[k]) * double(1 << shift[k]), double(dy)));
+        e.step[k] = uint32_t(divide<Fast>(double(int64_t(to.value[k]) - from.value[k]) * double(1 << shift[k]), double(dy)));
 }
 
-template <int K>
+template <int K, bool Fast>
 void set_gradients(int32_t* gradients, const Vertex<K>& left, const Vertex<K>& right)
 {
     const double divisor = double(right.x - left.x + 2);
     for (int k = 0; k < K; ++k)
-        gradients[k] = int32_t(round_div(double(int64_t(right.value[k]) - left.value[k]) * 256.0, divisor));
+        gradients[k] = int32_t(divide<Fast>(double(int64_t(right.value[k]) - left.value[k]) * 256.0, divisor));
 }
 
 // Orders a and b by y, exchanging unless a is strictly higher.
@@ -85,7 +105,18 @@ void order(Vertex<K>& a, Vertex<K>& b)
     }
 }
 
-template <int K, typename Kernel>
+template <int K>
+void order_pointers(const Vertex<K>*& a, const Vertex<K>*& b)
+{
+    const bool exchange = !(a->y < b->y);
+    const Vertex<K>* first = exchange ? b : a;
+    b = exchange ? a : b;
+    a = first;
+}
+
+// Fast: the divisions through round_div_fast and the vertices ordered by
+// pointer (the same results).
+template <int K, bool Fast, typename Kernel>
 void fill_triangle(Vertex<K> a, Vertex<K> b, Vertex<K> c, const int* shift, Kernel& kernel)
 {
     const int64_t width = screen_params.screen_width;
@@ -98,12 +129,22 @@ void fill_triangle(Vertex<K> a, Vertex<K> b, Vertex<K> c, const int* shift, Kern
         if (max_x < 0 || min_x > width || min_y >= height || max_y < 0)
             return;
     }
-    order(a, b);
-    order(a, c);
-    order(b, c);
-    const Vertex<K>& top = a;
-    const Vertex<K>& middle = b;
-    const Vertex<K>& bottom = c;
+    const Vertex<K>* pa = &a;
+    const Vertex<K>* pb = &b;
+    const Vertex<K>* pc = &c;
+    if (Fast) {
+        // order()'s three exchanges on pointers, which select without branches.
+        order_pointers(pa, pb);
+        order_pointers(pa, pc);
+        order_pointers(pb, pc);
+    } else {
+        order(a, b);
+        order(a, c);
+        order(b, c);
+    }
+    const Vertex<K>& top = *pa;
+    const Vertex<K>& middle = *pb;
+    const Vertex<K>& bottom = *pc;
     int64_t dy_long = bottom.y - top.y;
     if (dy_long == 0)
         dy_long = 1;
@@ -121,42 +162,42 @@ void fill_triangle(Vertex<K> a, Vertex<K> b, Vertex<K> c, const int* shift, Kern
         const bool top_left = top.x <= middle.x;
         const Vertex<K>& l = top_left ? top : middle;
         const Vertex<K>& r = top_left ? middle : top;
-        set_left_edge(left, l, bottom, dy_long, shift);
+        set_left_edge<K, Fast>(left, l, bottom, dy_long, shift);
         right_x = r.x * 65536 + 32768;
-        right_dx = round_div(double(bottom.x - r.x) * 65536.0, double(dy_long));
-        set_gradients(gradients, l, r);
+        right_dx = divide<Fast>(double(bottom.x - r.x) * 65536.0, double(dy_long));
+        set_gradients<K, Fast>(gradients, l, r);
     } else if (dy_bottom == 0) {
         const bool middle_left = middle.x <= bottom.x;
         const Vertex<K>& l = middle_left ? middle : bottom;
         const Vertex<K>& r = middle_left ? bottom : middle;
-        set_left_edge(left, top, l, dy_long, shift);
+        set_left_edge<K, Fast>(left, top, l, dy_long, shift);
         right_x = top.x * 65536 + 32768;
-        right_dx = round_div(double(r.x - top.x) * 65536.0, double(dy_long));
-        set_gradients(gradients, l, r);
+        right_dx = divide<Fast>(double(r.x - top.x) * 65536.0, double(dy_long));
+        set_gradients<K, Fast>(gradients, l, r);
     } else {
         // The long edge's point on the middle row.
         Vertex<K> split;
         split.y = middle.y;
-        split.x = top.x + round_div(double(bottom.x - top.x) * double(dy_top), double(dy_long));
+        split.x = top.x + divide<Fast>(double(bottom.x - top.x) * double(dy_top), double(dy_long));
         for (int k = 0; k < K; ++k)
             split.value[k] = int32_t(top.value[k] +
-                                     round_div(double(int64_t(bottom.value[k]) - top.value[k]) * double(dy_top),
+                                     divide<Fast>(double(int64_t(bottom.value[k]) - top.value[k]) * double(dy_top),
                                                double(dy_long)));
         if (split.x == middle.x)
             return;
         if (split.x > middle.x) {
             // Long edge on the right; the left edge runs top, middle, bottom.
-            set_left_edge(left, top, middle, dy_top, shift);
+            set_left_edge<K, Fast>(left, top, middle, dy_top, shift);
             right_x = top.x * 65536 + 32768;
-            right_dx = round_div(double(bottom.x - top.x) * 65536.0, double(dy_long));
-            set_gradients(gradients, middle, split);
+            right_dx = divide<Fast>(double(bottom.x - top.x) * 65536.0, double(dy_long));
+            set_gradients<K, Fast>(gradients, middle, split);
             bend_left = true;
         } else {
-            set_left_edge(left, top, bottom, dy_long, shift);
+            set_left_edge<K, Fast>(left, top, bottom, dy_long, shift);
             right_x = top.x * 65536 + 32768;
-            right_dx = round_div(double(middle.x - top.x) * 65536.0, double(dy_top));
-            right_dx_second = round_div(double(bottom.x - middle.x) * 65536.0, double(dy_bottom));
-            set_gradients(gradients, split, middle);
+            right_dx = divide<Fast>(double(middle.x - top.x) * 65536.0, double(dy_top));
+            right_dx_second = divide<Fast>(double(bottom.x - middle.x) * 65536.0, double(dy_bottom));
+            set_gradients<K, Fast>(gradients, split, middle);
             bend_right = true;
         }
     }
@@ -167,7 +208,7 @@ void fill_triangle(Vertex<K> a, Vertex<K> b, Vertex<K> c, const int* shift, Kern
     while (row < dy_long) {
         if (row == bend_row) {
             if (bend_left)
-                set_left_steps(left, middle, bottom, dy_bottom, shift);
+                set_left_steps<K, Fast>(left, middle, bottom, dy_bottom, shift);
             else
                 right_dx = right_dx_second;
         }

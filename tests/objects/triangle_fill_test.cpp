@@ -75,6 +75,50 @@ TEST(TriangleFill, FastFillersMatchTheirPlainTwins)
     EXPECT_GT(touched, size_t(kW * kH / 2));
 }
 
+TEST(TriangleFill, FastFillersMatchOnSharedRowsAndHalfwayDivisions)
+{
+    // Small shapes with two or three vertices on one row (the order of equal
+    // rows decides which vertex is the top), long edges whose point on the
+    // middle row falls on a half, gradients over 512-pixel-wide rows, all in
+    // every vertex order, inside and across the picture's left edge.
+    Lcg r;
+    const std::vector<uint8_t> maps = random_bump_maps(r);
+    const std::vector<uint8_t> shaded = random_shaded_texture(r);
+    struct Shape {
+        int x[3], y[3];
+    };
+    const Shape shapes[] = {
+        {{10, 13, 11}, {10, 10, 12}}, {{5, 5, 9}, {5, 5, 9}},      {{20, 24, 22}, {20, 20, 20}},
+        {{0, 3, 1}, {0, 1, 2}},       {{100, 103, 99}, {100, 101, 102}}, {{-3, 2, 0}, {40, 41, 42}},
+        {{30, 540, 30}, {7, 8, 9}},   {{60, 61, 60}, {3, 4, 3}},   {{-600, 900, 150}, {-50, 30, 700}},
+    };
+    const int values[][3] = {{0, 1, 3}, {255, -7, 128}, {1, 2, 0}, {-300, 600, 17}};
+    const int perms[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+    std::vector<uint16_t> fast(kW * kH, 0), plain(kW * kH, 0);
+    int cases = 0;
+    for (const Shape& shape : shapes)
+        for (const auto& value : values)
+            for (const auto& perm : perms) {
+                BumpVertex b[3];
+                ShadedVertex s[3];
+                for (int k = 0; k < 3; ++k) {
+                    const int j = perm[k];
+                    b[k] = {shape.x[j], shape.y[j], value[j], value[(j + 1) % 3], value[(j + 2) % 3], value[j] / 2};
+                    s[k] = {shape.x[j], shape.y[j], value[j], value[(j + 2) % 3], (value[(j + 1) % 3] & 0xFF)};
+                }
+                fill_bump_triangle(b, maps.data(), fast.data());
+                fill_bump_triangle_plain(b, maps.data(), plain.data());
+                fill_shaded_triangle(s, shaded.data(), fast.data());
+                fill_shaded_triangle_plain(s, shaded.data(), plain.data());
+                ASSERT_EQ(std::memcmp(fast.data(), plain.data(), fast.size() * 2), 0) << cases;
+                ++cases;
+            }
+    size_t touched = 0;
+    for (uint16_t p : fast)
+        touched += p != 0;
+    EXPECT_GT(touched, size_t(1000));
+}
+
 // A shaded texture whose every texel is colour 1 and whose palette entry 1 is
 // white: pixels drawn become 0xFFFF.
 std::vector<uint8_t> white_texture()
