@@ -255,3 +255,5 @@ void BM_SplatBlobPlain(benchmark::State& state) { splat_bench<splat_blob_plain>(
 BENCHMARK(BM_SplatBlobPlain);
 
 }  // namespace
+namespace {
+}  // namespace
