@@ -183,29 +183,25 @@ inline int mesh_vertex(const float* grid, int p, int i, int j, int k, const uint
     return n;
 }
 
-// The screen rectangle every pixel of the surface falls in, inclusive.
-struct Box {
-    int x0, y0, x1, y1;
-    bool empty() const { return x1 < x0 || y1 < y0; }
+// The screen rows every pixel of the surface falls in, first to end - 1.
+struct Rows {
+    int first, end;
 };
 
-// Projects the mesh's vertices and bounds them. The fillers never draw
-// outside their corners' rectangle; the margins only make that certain.
-Box project_mesh()
+// Projects the mesh's vertices and bounds their rows. The fillers never draw
+// outside their corners' rows; the margin only makes that certain.
+Rows project_mesh()
 {
-    int x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
+    int top = INT32_MAX, bottom = INT32_MIN;
     for (int n = 0; n < mesh.vertex_count; ++n) {
         MeshVertex& v = mesh.vertices[n];
         project<round_nearest>(mesh.positions[n], v.x, v.y);
-        x0 = std::min(x0, v.x);
-        x1 = std::max(x1, v.x);
-        y0 = std::min(y0, v.y);
-        y1 = std::max(y1, v.y);
+        top = std::min(top, v.y);
+        bottom = std::max(bottom, v.y);
     }
     if (mesh.vertex_count == 0)
-        return {0, 0, -1, -1};
-    const int width = screen_params.screen_width, height = screen_params.screen_height;
-    return {std::max(0, x0 - 2), std::max(0, y0 - 1), std::min(width - 1, x1 + 2), std::min(height - 1, y1 + 1)};
+        return {0, 0};
+    return {std::max(0, top - 1), std::min(screen_params.screen_height, bottom + 2)};
 }
 
 // Each edge of the surface once: the lines are all one pixel value, so the
@@ -465,19 +461,16 @@ void meta_render(MetaScene& scene, float now, bool lines, const uint16_t* previo
 {
     meta_field(scene.grid, scene.centres);
     scene.triangle_count = meta_polygonise(scene.grid, scene.table, scene.triangles, kMaxMetaTriangles);
-    Box box = project_mesh();
+    Rows rows = project_mesh();
     if (screen_params.screen_width != kFrameWidth || screen_params.screen_height != kFrameHeight ||
         screen_params.screen_pitch != 2 * kFrameWidth)
-        box = {0, 0, kFrameWidth - 1, kFrameHeight - 1};  // the rectangle's arithmetic assumes the frame's shape
+        rows = {0, kFrameHeight};  // the arithmetic of rows below assumes the frame's shape
+    rows.end = std::max(rows.first, rows.end);
 
-    // Only the surface's rectangle of the scratch picture is drawn on and read
-    // back; the rest of the picture comes straight from the back picture.
-    const int width = box.x1 - box.x0 + 1;
-    if (!box.empty())
-        for (int y = box.y0; y <= box.y1; ++y) {
-            const size_t at = size_t(y) * kFrameWidth + size_t(box.x0);
-            std::memcpy(scene.scratch + at, scene.back + at, size_t(width) * 2);
-        }
+    // Only the surface's rows of the scratch picture are drawn on and read
+    // back; the other rows come straight from the back picture.
+    const size_t from = size_t(rows.first) * kFrameWidth, to = size_t(rows.end) * kFrameWidth;
+    std::memcpy(scene.scratch + from, scene.back + from, (to - from) * 2);
 
     uint16_t* const target = frame_buffer;
     frame_buffer = scene.scratch;
@@ -486,23 +479,13 @@ void meta_render(MetaScene& scene, float now, bool lines, const uint16_t* previo
 
     move_balls(scene, now);
 
-    if (box.empty()) {
-        blend_average_565(frame_buffer, scene.back, previous, kFrameBytes);
-        return;
-    }
-    auto blend = [&](const uint16_t* from, size_t at, size_t pixels) {
+    auto blend = [&](const uint16_t* picture, size_t at, size_t pixels) {
         if (pixels)
-            blend_average_565(frame_buffer + at, from + at, previous + at, uint32_t(pixels * 2));
+            blend_average_565(frame_buffer + at, picture + at, previous + at, uint32_t(pixels * 2));
     };
-    blend(scene.back, 0, size_t(box.y0) * kFrameWidth);
-    for (int y = box.y0; y <= box.y1; ++y) {
-        const size_t row = size_t(y) * kFrameWidth;
-        blend(scene.back, row, size_t(box.x0));
-        blend(scene.scratch, row + size_t(box.x0), size_t(width));
-        blend(scene.back, row + size_t(box.x1) + 1, size_t(kFrameWidth - 1 - box.x1));
-    }
-    const size_t below = size_t(box.y1 + 1) * kFrameWidth;
-    blend(scene.back, below, kFramePixels - below);
+    blend(scene.back, 0, from);
+    blend(scene.scratch, from, to - from);
+    blend(scene.back, to, kFramePixels - to);
 }
 
 void meta_render_plain(MetaScene& scene, float now, bool lines, const uint16_t* previous)
