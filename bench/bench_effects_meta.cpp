@@ -261,5 +261,3 @@ void BM_SplatBlobPlain(benchmark::State& state) { splat_bench<splat_blob_plain>(
 BENCHMARK(BM_SplatBlobPlain);
 
 }  // namespace
-namespace {
-}  // namespace

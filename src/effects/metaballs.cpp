@@ -201,7 +201,9 @@ Rows project_mesh()
     }
     if (mesh.vertex_count == 0)
         return {0, 0};
-    return {std::max(0, top - 1), std::min(screen_params.screen_height, bottom + 2)};
+    const int height = screen_params.screen_height;
+    const int first = std::clamp(top - 1, 0, height);
+    return {first, std::clamp(bottom + 2, first, height)};
 }
 
 // Each edge of the surface once: the lines are all one pixel value, so the
@@ -335,7 +337,7 @@ void meta_field(float* grid, const Vector3 centres[3])
     // distance adds them in the same order as the plain field, (dx^2 + dy^2) +
     // dz^2. The y and z tables run over a whole (j, k) plane, 10 j + k.
     constexpr int kPlane = kGridJ * kGridK;
-    alignas(16) float ddy[3][kPlane], ddz[3][kPlane];
+    float ddy[3][kPlane], ddz[3][kPlane];
     float ddx[3][kGridI];
     for (int b = 0; b < 3; ++b) {
         for (int i = 0; i < kGridI; ++i) {
@@ -358,9 +360,9 @@ void meta_field(float* grid, const Vector3 centres[3])
         const __m128 x0 = _mm_set1_ps(ddx[0][i]), x1 = _mm_set1_ps(ddx[1][i]), x2 = _mm_set1_ps(ddx[2][i]);
         const __m128 million = _mm_set1_ps(1000000.0f);
         for (; n + 4 <= kPlane; n += 4) {
-            const __m128 d0 = _mm_add_ps(_mm_add_ps(x0, _mm_load_ps(ddy[0] + n)), _mm_load_ps(ddz[0] + n));
-            const __m128 d1 = _mm_add_ps(_mm_add_ps(x1, _mm_load_ps(ddy[1] + n)), _mm_load_ps(ddz[1] + n));
-            const __m128 d2 = _mm_add_ps(_mm_add_ps(x2, _mm_load_ps(ddy[2] + n)), _mm_load_ps(ddz[2] + n));
+            const __m128 d0 = _mm_add_ps(_mm_add_ps(x0, _mm_loadu_ps(ddy[0] + n)), _mm_loadu_ps(ddz[0] + n));
+            const __m128 d1 = _mm_add_ps(_mm_add_ps(x1, _mm_loadu_ps(ddy[1] + n)), _mm_loadu_ps(ddz[1] + n));
+            const __m128 d2 = _mm_add_ps(_mm_add_ps(x2, _mm_loadu_ps(ddy[2] + n)), _mm_loadu_ps(ddz[2] + n));
             const __m128 top = _mm_add_ps(_mm_mul_ps(_mm_add_ps(d0, d1), d2), _mm_mul_ps(d0, d1));
             const __m128 f = _mm_div_ps(_mm_mul_ps(top, million), _mm_mul_ps(_mm_mul_ps(d2, d0), d1));
             _mm_storeu_ps(plane + n, f);
@@ -465,7 +467,6 @@ void meta_render(MetaScene& scene, float now, bool lines, const uint16_t* previo
     if (screen_params.screen_width != kFrameWidth || screen_params.screen_height != kFrameHeight ||
         screen_params.screen_pitch != 2 * kFrameWidth)
         rows = {0, kFrameHeight};  // the arithmetic of rows below assumes the frame's shape
-    rows.end = std::max(rows.first, rows.end);
 
     // Only the surface's rows of the scratch picture are drawn on and read
     // back; the other rows come straight from the back picture.

@@ -62,8 +62,9 @@ void meta_field(float* grid, const Vector3 centres[3]);
 void meta_field_plain(float* grid, const Vector3 centres[3]);
 // Marching cubes over the grid in drawing order (far cubes first). Writes at
 // most room triangles and returns how many it wrote; the rest of a larger
-// surface is dropped. Each surface vertex is worked out once and shared by
-// the cubes around its edge; the surface is also kept for meta_render.
+// surface is dropped; room is at most kMaxMetaTriangles. Each surface vertex
+// is worked out once and shared by the cubes around its edge; the surface is
+// also kept for meta_render.
 int meta_polygonise(const float* grid, const uint8_t* table, MetaTriangle* list, int room);
 // The same triangles with every corner worked out where it is used, kept to
 // check the fast one.

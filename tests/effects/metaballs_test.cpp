@@ -358,7 +358,7 @@ TEST(MetaPolygonise, FastListIsThePlainListBitForBit)
                 std::memset(plain.data(), 0x11, sizeof(MetaTriangle) * plain.size());
                 const int n = meta_polygonise(grid.data(), table.data(), fast.data(), room);
                 ASSERT_EQ(n, meta_polygonise_plain(grid.data(), table.data(), plain.data(), room)) << s;
-                ASSERT_EQ(n, std::min(room, n));
+                ASSERT_LE(n, room);
                 // The whole list, so nothing past the count was written either.
                 ASSERT_EQ(std::memcmp(fast.data(), plain.data(), sizeof(MetaTriangle) * fast.size()), 0)
                     << "sample " << s << " room " << room;
