@@ -73,6 +73,7 @@ MetaData& meta_data()
 }
 
 // Whole frames along the part's 37.5 seconds at 60 frames a second.
+template <void (*Render)(MetaScene&, float, bool, const uint16_t*)>
 void meta_frames(benchmark::State& state, bool lines)
 {
     MetaData& data = meta_data();
@@ -84,7 +85,7 @@ void meta_frames(benchmark::State& state, bool lines)
     const auto start = Clock::now();
     for (auto _ : state) {
         const float now = float(frames % 2250) / 60.0f;
-        meta_render(scene, now, lines, data.previous.data());
+        Render(scene, now, lines, data.previous.data());
         std::memcpy(data.previous.data(), frame_buffer, kFrameBytes);
         triangles += scene.triangle_count;
         ++frames;
@@ -95,10 +96,15 @@ void meta_frames(benchmark::State& state, bool lines)
     frame_buffer = saved;
 }
 
-void BM_MetaballsFrameTextured(benchmark::State& state) { meta_frames(state, false); }
+void BM_MetaballsFrameTextured(benchmark::State& state) { meta_frames<meta_render>(state, false); }
 BENCHMARK(BM_MetaballsFrameTextured);
-void BM_MetaballsFrameLines(benchmark::State& state) { meta_frames(state, true); }
+void BM_MetaballsFrameLines(benchmark::State& state) { meta_frames<meta_render>(state, true); }
 BENCHMARK(BM_MetaballsFrameLines);
+// The same frames from the plain kernels.
+void BM_MetaballsFrameTexturedPlain(benchmark::State& state) { meta_frames<meta_render_plain>(state, false); }
+BENCHMARK(BM_MetaballsFrameTexturedPlain);
+void BM_MetaballsFrameLinesPlain(benchmark::State& state) { meta_frames<meta_render_plain>(state, true); }
+BENCHMARK(BM_MetaballsFrameLinesPlain);
 
 // Glow frames once the fountains are in full flow (after two seconds), made
 // as the part makes them.

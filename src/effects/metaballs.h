@@ -58,13 +58,17 @@ Vector3 meta_path_sample(const uint8_t* path, uint32_t count, uint32_t index);
 // Field of the three balls at every grid point: 1e6 (1/d1 + 1/d2 + 1/d3),
 // d the squared distances, with one division per point.
 void meta_field(float* grid, const Vector3 centres[3]);
+// The same field one point at a time, kept to check the fast one.
+void meta_field_plain(float* grid, const Vector3 centres[3]);
 // Marching cubes over the grid in drawing order (far cubes first). Writes at
 // most room triangles and returns how many it wrote; the rest of a larger
-// surface is dropped.
+// surface is dropped; room is at most kMaxMetaTriangles. Each surface vertex
+// is worked out once and shared by the cubes around its edge; the surface is
+// also kept for meta_render.
 int meta_polygonise(const float* grid, const uint8_t* table, MetaTriangle* list, int room);
-// Projects and draws the list into frame_buffer: blue lines, or triangles
-// textured through texture (a texture block, see meta_fill.h).
-void meta_draw(const MetaTriangle* list, int count, const uint8_t* texture, bool lines);
+// The same triangles with every corner worked out where it is used, kept to
+// check the fast one.
+int meta_polygonise_plain(const float* grid, const uint8_t* table, MetaTriangle* list, int room);
 
 // Everything the part owns while it runs.
 struct MetaScene {
@@ -91,3 +95,6 @@ bool meta_lines_at(uint32_t position, bool line_key);
 // in the scratch picture, averaged with previous (the last presented frame).
 // now: seconds on the show's clock. Moves the balls on for the next picture.
 void meta_render(MetaScene& scene, float now, bool lines, const uint16_t* previous);
+// The same picture from the plain kernels: the whole back picture copied, every
+// triangle projected and drawn from the list, kept to check the fast one.
+void meta_render_plain(MetaScene& scene, float now, bool lines, const uint16_t* previous);

@@ -3,6 +3,7 @@
 // their plain twins.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -105,6 +106,37 @@ TEST_F(Fill, FastLinesMatchPlainLines)
     frame_buffer = picture.data();
     EXPECT_EQ(std::memcmp(picture.data(), plain.data(), kFrameBytes), 0);
     EXPECT_GT(count_set(), 10000);
+}
+
+// The metaballs draw each edge shared by two triangles once, in whichever
+// direction it comes first: a line must draw the same pixels both ways round.
+TEST_F(Fill, LinesDrawTheSamePixelsEitherWayRound)
+{
+    std::vector<uint16_t> reversed(kFramePixels);
+    uint32_t seed = 3;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % uint32_t(n));
+    };
+    for (int i = 0; i < 4000; ++i) {
+        // Mostly short lines near and across the edges, some long ones; flat and upright ones too.
+        const int spread = i % 5 == 0 ? 1400 : 60;
+        int32_t x0 = next(800) - 80, y0 = next(640) - 80;
+        int32_t x1 = x0 + next(spread) - spread / 2, y1 = y0 + next(spread) - spread / 2;
+        if (i % 7 == 0)
+            y1 = y0;
+        if (i % 11 == 0)
+            x1 = x0;
+        std::fill(picture.begin(), picture.end(), 0);
+        std::fill(reversed.begin(), reversed.end(), 0);
+        frame_buffer = picture.data();
+        draw_line(x0, y0, x1, y1, 0x00FF);
+        frame_buffer = reversed.data();
+        draw_line(x1, y1, x0, y0, 0x00FF);
+        frame_buffer = picture.data();
+        ASSERT_EQ(std::memcmp(picture.data(), reversed.data(), kFrameBytes), 0)
+            << x0 << "," << y0 << " " << x1 << "," << y1;
+    }
 }
 
 TEST_F(Fill, FlatBottomTriangleTakesTheTexelsOfItsRows)

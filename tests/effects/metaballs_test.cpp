@@ -3,12 +3,16 @@
 // order), the paths, the line switch and whole frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <tuple>
 #include <vector>
 
+#include "art/metal.h"
+#include "base/program_state.h"
+#include "data/tga.h"
 #include "driver/frame_services.h"
 #include "driver/part_table.h"
 #include "effects/meta_data.h"
@@ -272,6 +276,158 @@ TEST(MetaRender, FramesAverageTheSurfaceOverTheBackWithThePreviousFrame)
     EXPECT_FLOAT_EQ(scene.centres[0].x, -120.3f + 0.5f);  // past 37.5 s the balls stay
     EXPECT_NE(std::count(frame.begin(), frame.end(), uint16_t(((kMetaLinePixel & 0xF7DF) + (0x07E0 & 0xF7DF)) >> 1)), 0);
     frame_buffer = saved;
+}
+
+// ---- The fast kernels against their plain twins, bit for bit.
+
+TEST(MetaField, FastFieldIsThePlainFieldBitForBit)
+{
+    struct Case {
+        const char* what;
+        Vector3 centres[3];
+    };
+    const Case cases[] = {
+        {"apart", {{-120.3f, -20.1f, 10.2f}, {0.7f, 30.4f, -5.5f}, {150.9f, 60.2f, 40.3f}}},
+        {"on top of one another", {{1.1f, 2.2f, 3.3f}, {1.1f, 2.2f, 3.3f}, {1.2f, 2.2f, 3.3f}}},
+        {"a centre on a grid point", {{-352.0f + 32.0f * 7, -272.0f + 32.0f * 4, -160.0f + 32.0f * 5}, {10, 20, 30}, {-90, 0, 0}}},
+        {"two centres on one grid point", {{-32.0f, -16.0f, 32.0f}, {-32.0f, -16.0f, 32.0f}, {100.5f, 0, 0}}},
+        {"far outside", {{5000.0f, -7000.0f, 9000.0f}, {-3.0e4f, 0, 0}, {0, 0, 1.0e5f}}},
+        {"fractions", {{0.001f, -0.002f, 0.003f}, {-351.99f, 271.99f, -159.99f}, {320.5f, 240.25f, 128.125f}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> fast(kGridPoints, -1.0f), plain(kGridPoints, -2.0f);
+        meta_field(fast.data(), c.centres);
+        meta_field_plain(plain.data(), c.centres);
+        EXPECT_EQ(std::memcmp(fast.data(), plain.data(), sizeof(float) * kGridPoints), 0) << c.what;
+    }
+    // The show's own paths, every 25th sample.
+    const std::vector<uint8_t> paths[3] = {make_ruta0_dat(), make_ruta1_dat(), make_ruta2_dat()};
+    std::vector<float> fast(kGridPoints), plain(kGridPoints);
+    for (uint32_t s = 0; s < kPathSamplesUsed; s += 25) {
+        Vector3 centres[3];
+        for (int b = 0; b < 3; ++b)
+            centres[b] = meta_path_sample(paths[b].data(), uint32_t(paths[b].size() / kPathSampleBytes), s);
+        meta_field(fast.data(), centres);
+        meta_field_plain(plain.data(), centres);
+        ASSERT_EQ(std::memcmp(fast.data(), plain.data(), sizeof(float) * kGridPoints), 0) << "sample " << s;
+    }
+}
+
+// The show's table, the same table with every edge named the other way round
+// (each grid edge then gets the vertex of the other interpolation), and one
+// whose first triangles join opposite corners of the cube, which are no grid
+// edge at all.
+std::vector<std::vector<uint8_t>> case_tables()
+{
+    std::vector<uint8_t> reversed = iso_dat(), diagonal = iso_dat();
+    for (int mask = 0; mask < kIsoCases; ++mask) {
+        uint8_t* entry = reversed.data() + kIsoCaseBytes * mask;
+        for (int t = 0; t < entry[0]; ++t)
+            for (int e = 0; e < 3; ++e) {
+                uint8_t* o = entry + 1 + 18 * t + 6 * e;
+                if ((mask + t + e) % 2)
+                    std::swap_ranges(o, o + 3, o + 3);
+            }
+        // Corner 0 inside, corner 7 outside (or the other way): a first
+        // triangle from the diagonal and two of the case's own edges.
+        uint8_t* d = diagonal.data() + kIsoCaseBytes * mask;
+        if (d[0] > 0 && ((mask & 1) != ((mask >> 7) & 1))) {
+            const uint8_t diag[6] = {0, 0, 0, 1, 1, 1};
+            std::memcpy(d + 1, diag, 6);
+        }
+    }
+    EXPECT_EQ(check_iso_table(reversed.data(), reversed.size()), META_DATA_OK);
+    EXPECT_EQ(check_iso_table(diagonal.data(), diagonal.size()), META_DATA_OK);
+    return {iso_dat(), reversed, diagonal};
+}
+
+TEST(MetaPolygonise, FastListIsThePlainListBitForBit)
+{
+    const std::vector<uint8_t> paths[3] = {make_ruta0_dat(), make_ruta1_dat(), make_ruta2_dat()};
+    std::vector<float> grid(kGridPoints);
+    std::vector<MetaTriangle> fast(kMaxMetaTriangles), plain(kMaxMetaTriangles);
+    int compared = 0;
+    for (const std::vector<uint8_t>& table : case_tables())
+        for (uint32_t s = 0; s < kPathSamplesUsed; s += 75)
+            for (const int room : {kMaxMetaTriangles, 37, 0}) {
+                Vector3 centres[3];
+                for (int b = 0; b < 3; ++b)
+                    centres[b] = meta_path_sample(paths[b].data(), uint32_t(paths[b].size() / kPathSampleBytes), s);
+                meta_field_plain(grid.data(), centres);
+                std::memset(fast.data(), 0x11, sizeof(MetaTriangle) * fast.size());
+                std::memset(plain.data(), 0x11, sizeof(MetaTriangle) * plain.size());
+                const int n = meta_polygonise(grid.data(), table.data(), fast.data(), room);
+                ASSERT_EQ(n, meta_polygonise_plain(grid.data(), table.data(), plain.data(), room)) << s;
+                ASSERT_LE(n, room);
+                // The whole list, so nothing past the count was written either.
+                ASSERT_EQ(std::memcmp(fast.data(), plain.data(), sizeof(MetaTriangle) * fast.size()), 0)
+                    << "sample " << s << " room " << room;
+                compared += n;
+            }
+    EXPECT_GT(compared, 50000);
+    // A field cut everywhere: the list is cut short at the same triangle.
+    for (int i = 0; i < kGridI; ++i)
+        for (int j = 0; j < kGridJ; ++j)
+            for (int k = 0; k < kGridK; ++k)
+                grid[size_t(grid_index(i, j, k))] = (i + j + k) % 2 ? 150.0f + float(i) : 20.0f + float(k);
+    EXPECT_EQ(meta_polygonise(grid.data(), iso_dat().data(), fast.data(), kMaxMetaTriangles), kMaxMetaTriangles);
+    meta_polygonise_plain(grid.data(), iso_dat().data(), plain.data(), kMaxMetaTriangles);
+    EXPECT_EQ(std::memcmp(fast.data(), plain.data(), sizeof(MetaTriangle) * kMaxMetaTriangles), 0);
+}
+
+// Whole frames of the show's data through both renderers: the surface's
+// rectangle, the shared vertices, the lines drawn once and the fast fillers
+// must leave every pixel as the plain path does.
+TEST(MetaRender, FastFramesAreThePlainFramesPixelForPixel)
+{
+    std::vector<uint8_t> table = iso_dat();
+    std::vector<uint8_t> paths[3] = {make_ruta0_dat(), make_ruta1_dat(), make_ruta2_dat()};
+    std::vector<uint8_t> texture(kTextureBlockBytes);
+    const std::vector<uint8_t> tga = make_metal7_tga();
+    uint32_t* palette = reinterpret_cast<uint32_t*>(texture.data() + kTextureTexelBytes);
+    ASSERT_EQ(decode_tga_map(tga.data(), tga.size(), texture.data(), palette), 0);
+    convert_pal(palette);
+    std::vector<uint16_t> back(kFramePixels), previous(kFramePixels);
+    for (uint32_t i = 0; i < kFramePixels; ++i) {
+        back[i] = uint16_t(i * 2654435761u >> 16);
+        previous[i] = uint16_t(i * 40503u);
+    }
+    struct Run {
+        std::vector<float> grid = std::vector<float>(kGridPoints);
+        std::vector<MetaTriangle> triangles = std::vector<MetaTriangle>(kMaxMetaTriangles);
+        std::vector<uint16_t> scratch = std::vector<uint16_t>(kFramePixels);
+        std::vector<uint16_t> frame = std::vector<uint16_t>(kFramePixels);
+        MetaScene scene;
+    } fast, plain;
+    for (Run* r : {&fast, &plain}) {
+        for (int b = 0; b < 3; ++b) {
+            r->scene.paths[b] = paths[b].data();
+            r->scene.path_samples[b] = uint32_t(paths[b].size() / kPathSampleBytes);
+            r->scene.centres[b] = meta_path_sample(r->scene.paths[b], r->scene.path_samples[b], 0);
+        }
+        r->scene.table = table.data();
+        r->scene.grid = r->grid.data();
+        r->scene.triangles = r->triangles.data();
+        r->scene.texture = texture.data();
+        r->scene.scratch = r->scratch.data();
+        r->scene.back = back.data();
+    }
+    uint16_t* const saved = frame_buffer;
+    int drawn = 0;
+    for (int f = 0; f < 48; ++f) {
+        const float now = 0.8f * float(f);  // past the balls' last sample at the end
+        const bool lines = f % 3 == 2;
+        frame_buffer = fast.frame.data();
+        meta_render(fast.scene, now, lines, previous.data());
+        frame_buffer = plain.frame.data();
+        meta_render_plain(plain.scene, now, lines, previous.data());
+        ASSERT_EQ(fast.scene.triangle_count, plain.scene.triangle_count) << "frame " << f;
+        ASSERT_EQ(std::memcmp(fast.frame.data(), plain.frame.data(), kFrameBytes), 0)
+            << "frame " << f << (lines ? " (lines)" : " (textured)");
+        drawn += fast.scene.triangle_count;
+    }
+    frame_buffer = saved;
+    EXPECT_GT(drawn, 48 * 300);
 }
 
 }  // namespace
