@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "bench_reference.h"
@@ -36,6 +37,7 @@ struct MetaData {
     std::vector<uint8_t> texture = std::vector<uint8_t>(kTextureBlockBytes);
     std::vector<float> grid = std::vector<float>(kGridPoints);
     std::vector<MetaTriangle> triangles = std::vector<MetaTriangle>(kMaxMetaTriangles);
+    std::unique_ptr<MetaMesh> mesh = std::make_unique<MetaMesh>();
     std::vector<uint16_t> back = std::vector<uint16_t>(kFramePixels), scratch = std::vector<uint16_t>(kFramePixels);
     std::vector<uint16_t> frame = std::vector<uint16_t>(kFramePixels), previous = std::vector<uint16_t>(kFramePixels);
 
@@ -59,6 +61,7 @@ struct MetaData {
         s.table = table.data();
         s.grid = grid.data();
         s.triangles = triangles.data();
+        s.mesh = mesh.get();
         s.texture = texture.data();
         s.scratch = scratch.data();
         s.back = back.data();

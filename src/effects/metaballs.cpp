@@ -115,31 +115,7 @@ inline float field_value(float d0, float d1, float d2)
     return ((d0 + d1) * d2 + d0 * d1) * 1000000.0f / (d2 * d0 * d1);
 }
 
-// ---- The surface as meta_render draws it: every surface vertex once, with
-// its screen position, and the triangles as triples of vertex numbers.
-
-constexpr int kMaxMeshVertices = 3 * kMaxMetaTriangles;
-// A surface vertex on a grid edge, by the edge's lower grid point, its axis
-// and its direction (which corner the case table names first: the two
-// orders interpolate differently, so each has its own vertex).
-constexpr int kEdgeKeys = kGridPoints * 6;
-
-struct MeshVertex {
-    int32_t x, y;  // on the screen
-    uint8_t u, v;
-};
-
-struct MetaMesh {
-    int vertex_count = 0;
-    int triangle_count = 0;
-    MeshVertex vertices[kMaxMeshVertices];
-    Vector3 positions[kMaxMeshVertices];
-    int32_t key_of[kMaxMeshVertices];          // edge key, or -1 for a corner made on its own
-    uint16_t corners[kMaxMetaTriangles][3];
-    uint16_t vertex_of_edge[kEdgeKeys] = {};   // vertex number + 1, 0 when not made yet
-};
-
-MetaMesh mesh;
+// ---- The surface as meta_render draws it (MetaMesh).
 
 // For a pair of cube corners (4 dx + 2 dy + dz each), the edge key of the
 // surface vertex between them relative to the cube's first grid point times
@@ -164,7 +140,7 @@ struct EdgeKeys {
 };
 constexpr EdgeKeys kEdgeKeyTable;
 
-inline int mesh_vertex(const float* grid, int p, int i, int j, int k, const uint8_t* o)
+inline int mesh_vertex(MetaMesh& mesh, const float* grid, int p, int i, int j, int k, const uint8_t* o)
 {
     const int c1 = 4 * o[0] + 2 * o[1] + o[2], c2 = 4 * o[3] + 2 * o[4] + o[5];
     const int offset = kEdgeKeyTable.offset[c1][c2];
@@ -190,7 +166,7 @@ struct Rows {
 
 // Projects the mesh's vertices and bounds their rows. The fillers never draw
 // outside their corners' rows; the margin only makes that certain.
-Rows project_mesh()
+Rows project_mesh(MetaMesh& mesh)
 {
     int top = INT32_MAX, bottom = INT32_MIN;
     for (int n = 0; n < mesh.vertex_count; ++n) {
@@ -227,7 +203,7 @@ bool first_drawing(uint32_t a, uint32_t b)
     }
 }
 
-void draw_mesh(const uint8_t* texture, bool lines)
+void draw_mesh(const MetaMesh& mesh, const uint8_t* texture, bool lines)
 {
     if (lines) {
         std::memset(edge_set, 0, sizeof edge_set);
@@ -394,7 +370,7 @@ void meta_field_plain(float* grid, const Vector3 centres[3])
     }
 }
 
-int meta_polygonise(const float* grid, const uint8_t* table, MetaTriangle* list, int room)
+int meta_polygonise(const float* grid, const uint8_t* table, MetaTriangle* list, int room, MetaMesh& mesh)
 {
     // Inside flags of every grid point, then each cube's corner mask from the
     // flags of its eight corners (bit 4 dx + 2 dy + dz).
@@ -428,7 +404,7 @@ int meta_polygonise(const float* grid, const uint8_t* table, MetaTriangle* list,
                     const uint8_t* slot = entry + 1 + 18 * t;
                     MetaTriangle& out = list[count];
                     for (int e = 0; e < 3; ++e) {
-                        const int v = mesh_vertex(grid, at, i, j, k, slot + 6 * e);
+                        const int v = mesh_vertex(mesh, grid, at, i, j, k, slot + 6 * e);
                         mesh.corners[count][e] = uint16_t(v);
                         out.position[e] = mesh.positions[v];
                         out.uv[2 * e] = mesh.vertices[v].u;
@@ -462,8 +438,8 @@ bool meta_lines_at(uint32_t position, bool line_key)
 void meta_render(MetaScene& scene, float now, bool lines, const uint16_t* previous)
 {
     meta_field(scene.grid, scene.centres);
-    scene.triangle_count = meta_polygonise(scene.grid, scene.table, scene.triangles, kMaxMetaTriangles);
-    Rows rows = project_mesh();
+    scene.triangle_count = meta_polygonise(scene.grid, scene.table, scene.triangles, kMaxMetaTriangles, *scene.mesh);
+    Rows rows = project_mesh(*scene.mesh);
     if (screen_params.screen_width != kFrameWidth || screen_params.screen_height != kFrameHeight ||
         screen_params.screen_pitch != 2 * kFrameWidth)
         rows = {0, kFrameHeight};  // the arithmetic of rows below assumes the frame's shape
@@ -475,7 +451,7 @@ void meta_render(MetaScene& scene, float now, bool lines, const uint16_t* previo
 
     uint16_t* const target = frame_buffer;
     frame_buffer = scene.scratch;
-    draw_mesh(scene.texture, lines);
+    draw_mesh(*scene.mesh, scene.texture, lines);
     frame_buffer = target;
 
     move_balls(scene, now);

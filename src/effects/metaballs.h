@@ -60,12 +60,36 @@ Vector3 meta_path_sample(const uint8_t* path, uint32_t count, uint32_t index);
 void meta_field(float* grid, const Vector3 centres[3]);
 // The same field one point at a time, kept to check the fast one.
 void meta_field_plain(float* grid, const Vector3 centres[3]);
+// The surface as meta_render draws it: every surface vertex once, with its
+// screen position, and the triangles as triples of vertex numbers. About
+// 230 KB: allocated with the scene, never per frame.
+inline constexpr int kMaxMeshVertices = 3 * kMaxMetaTriangles;
+// A surface vertex on a grid edge, by the edge's lower grid point, its axis
+// and its direction (which corner the case table names first: the two
+// orders interpolate differently, so each has its own vertex).
+inline constexpr int kEdgeKeys = kGridPoints * 6;
+
+struct MeshVertex {
+    int32_t x, y;  // on the screen
+    uint8_t u, v;
+};
+
+struct MetaMesh {
+    int vertex_count = 0;
+    int triangle_count = 0;
+    MeshVertex vertices[kMaxMeshVertices];
+    Vector3 positions[kMaxMeshVertices];
+    int32_t key_of[kMaxMeshVertices];         // edge key, or -1 for a corner made on its own
+    uint16_t corners[kMaxMetaTriangles][3];
+    uint16_t vertex_of_edge[kEdgeKeys] = {};  // vertex number + 1, 0 when not made yet
+};
+
 // Marching cubes over the grid in drawing order (far cubes first). Writes at
 // most room triangles and returns how many it wrote; the rest of a larger
 // surface is dropped; room is at most kMaxMetaTriangles. Each surface vertex
 // is worked out once and shared by the cubes around its edge; the surface is
-// also kept for meta_render.
-int meta_polygonise(const float* grid, const uint8_t* table, MetaTriangle* list, int room);
+// also left in mesh, for drawing.
+int meta_polygonise(const float* grid, const uint8_t* table, MetaTriangle* list, int room, MetaMesh& mesh);
 // The same triangles with every corner worked out where it is used, kept to
 // check the fast one.
 int meta_polygonise_plain(const float* grid, const uint8_t* table, MetaTriangle* list, int room);
@@ -83,6 +107,7 @@ struct MetaScene {
     uint8_t* texture = nullptr;
     uint16_t* scratch = nullptr;
     uint16_t* back = nullptr;
+    MetaMesh* mesh = nullptr;
 };
 
 // The pixel of the line drawing (RGB565 blue with a little green).

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <type_traits>
 
 #include "driver/frame_contract.h"
 #include "effects/meta_fill.h"
@@ -31,6 +33,7 @@ void init_meta(uint16_t* back)
     scene.texture = allocate<uint8_t>(kTextureBlockBytes);
     scene.triangles = allocate<MetaTriangle>(sizeof(MetaTriangle) * kMaxMetaTriangles);
     scene.grid = allocate<float>(sizeof(float) * kGridPoints);
+    scene.mesh = new (allocate<MetaMesh>(sizeof(MetaMesh))) MetaMesh();
 
     scene.table = archive_extract("iso.dat");
     if (!scene.table || check_iso_table(scene.table, archive_file_size("iso.dat")) != META_DATA_OK)
@@ -68,6 +71,8 @@ void end_meta()
     std::free(scene.texture);
     std::free(scene.triangles);
     std::free(scene.grid);
+    static_assert(std::is_trivially_destructible_v<MetaMesh>, "freed without a destructor");
+    std::free(scene.mesh);
     std::free(scene.table);
     for (uint8_t* path : scene.paths)
         std::free(path);

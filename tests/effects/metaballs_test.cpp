@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <tuple>
 #include <vector>
 
@@ -107,6 +108,7 @@ std::map<std::pair<Key, Key>, int> edge_uses(const std::vector<MetaTriangle>& li
 
 TEST(MetaPolygonise, ASphereComesOutClosed)
 {
+    const std::unique_ptr<MetaMesh> mesh = std::make_unique<MetaMesh>();
     const std::vector<uint8_t>& table = iso_dat();
     std::vector<float> grid(kGridPoints, 0.0f);
     for (const float radius : {70.0f, 95.0f, 110.0f}) {
@@ -119,7 +121,7 @@ TEST(MetaPolygonise, ASphereComesOutClosed)
                     grid[size_t(grid_index(i, j, k))] = kIsoLevel * radius * radius / (dx * dx + dy * dy + dz * dz);
                 }
         std::vector<MetaTriangle> list(kMaxMetaTriangles);
-        const int count = meta_polygonise(grid.data(), table.data(), list.data(), kMaxMetaTriangles);
+        const int count = meta_polygonise(grid.data(), table.data(), list.data(), kMaxMetaTriangles, *mesh);
         ASSERT_GT(count, 40);
         ASSERT_LT(count, kMaxMetaTriangles);
         int open = 0;
@@ -189,6 +191,7 @@ TEST(MetaPolygonise, NeighbouringCubesCutTheirSharedFaceAlike)
 
 TEST(MetaPolygonise, ASurfaceLargerThanTheRoomIsCutShort)
 {
+    const std::unique_ptr<MetaMesh> mesh = std::make_unique<MetaMesh>();
     // A field that flips between inside and outside at every other grid
     // point: every cube is cut, far more triangles than the room.
     std::vector<float> grid(kGridPoints);
@@ -198,7 +201,7 @@ TEST(MetaPolygonise, ASurfaceLargerThanTheRoomIsCutShort)
                 grid[size_t(grid_index(i, j, k))] = (i + j + k) % 2 ? 150.0f + float(i) : 20.0f + float(k);
     std::vector<MetaTriangle> list(kMaxMetaTriangles + 1);
     std::memset(&list[kMaxMetaTriangles], 0x5A, sizeof(MetaTriangle));
-    EXPECT_EQ(meta_polygonise(grid.data(), iso_dat().data(), list.data(), kMaxMetaTriangles), kMaxMetaTriangles);
+    EXPECT_EQ(meta_polygonise(grid.data(), iso_dat().data(), list.data(), kMaxMetaTriangles, *mesh), kMaxMetaTriangles);
     const uint8_t* guard = reinterpret_cast<const uint8_t*>(&list[kMaxMetaTriangles]);
     for (size_t b = 0; b < sizeof(MetaTriangle); ++b)
         ASSERT_EQ(guard[b], 0x5A);
@@ -206,12 +209,13 @@ TEST(MetaPolygonise, ASurfaceLargerThanTheRoomIsCutShort)
 
 TEST(MetaPolygonise, ValuesAtTheIsoLevelAreOutsideAndNormalTexelsAreNeverZero)
 {
+    const std::unique_ptr<MetaMesh> mesh = std::make_unique<MetaMesh>();
     std::vector<float> grid(kGridPoints, kIsoLevel);
     std::vector<MetaTriangle> list(kMaxMetaTriangles);
-    EXPECT_EQ(meta_polygonise(grid.data(), iso_dat().data(), list.data(), kMaxMetaTriangles), 0);
+    EXPECT_EQ(meta_polygonise(grid.data(), iso_dat().data(), list.data(), kMaxMetaTriangles, *mesh), 0);
     const Vector3 centres[3] = {{-40.3f, -30.2f, 10.1f}, {80.7f, -20.4f, 0.3f}, {-150.1f, 40.6f, 20.2f}};
     meta_field(grid.data(), centres);
-    const int count = meta_polygonise(grid.data(), iso_dat().data(), list.data(), kMaxMetaTriangles);
+    const int count = meta_polygonise(grid.data(), iso_dat().data(), list.data(), kMaxMetaTriangles, *mesh);
     ASSERT_GT(count, 100);
     for (int n = 0; n < count; ++n)
         for (uint8_t t : list[size_t(n)].uv)
@@ -247,7 +251,9 @@ TEST(MetaRender, FramesAverageTheSurfaceOverTheBackWithThePreviousFrame)
     std::vector<MetaTriangle> triangles(kMaxMetaTriangles);
     std::vector<uint16_t> back(kFramePixels, 0x001F), scratch(kFramePixels), frame(kFramePixels),
         previous(kFramePixels, 0x07E0);
+    const std::unique_ptr<MetaMesh> mesh = std::make_unique<MetaMesh>();
     MetaScene scene;
+    scene.mesh = mesh.get();
     for (int b = 0; b < 3; ++b) {
         scene.paths[b] = paths[b].data();
         scene.path_samples[b] = 2000;
@@ -343,6 +349,7 @@ std::vector<std::vector<uint8_t>> case_tables()
 
 TEST(MetaPolygonise, FastListIsThePlainListBitForBit)
 {
+    const std::unique_ptr<MetaMesh> mesh = std::make_unique<MetaMesh>();
     const std::vector<uint8_t> paths[3] = {make_ruta0_dat(), make_ruta1_dat(), make_ruta2_dat()};
     std::vector<float> grid(kGridPoints);
     std::vector<MetaTriangle> fast(kMaxMetaTriangles), plain(kMaxMetaTriangles);
@@ -356,7 +363,7 @@ TEST(MetaPolygonise, FastListIsThePlainListBitForBit)
                 meta_field_plain(grid.data(), centres);
                 std::memset(fast.data(), 0x11, sizeof(MetaTriangle) * fast.size());
                 std::memset(plain.data(), 0x11, sizeof(MetaTriangle) * plain.size());
-                const int n = meta_polygonise(grid.data(), table.data(), fast.data(), room);
+                const int n = meta_polygonise(grid.data(), table.data(), fast.data(), room, *mesh);
                 ASSERT_EQ(n, meta_polygonise_plain(grid.data(), table.data(), plain.data(), room)) << s;
                 ASSERT_LE(n, room);
                 // The whole list, so nothing past the count was written either.
@@ -370,7 +377,7 @@ TEST(MetaPolygonise, FastListIsThePlainListBitForBit)
         for (int j = 0; j < kGridJ; ++j)
             for (int k = 0; k < kGridK; ++k)
                 grid[size_t(grid_index(i, j, k))] = (i + j + k) % 2 ? 150.0f + float(i) : 20.0f + float(k);
-    EXPECT_EQ(meta_polygonise(grid.data(), iso_dat().data(), fast.data(), kMaxMetaTriangles), kMaxMetaTriangles);
+    EXPECT_EQ(meta_polygonise(grid.data(), iso_dat().data(), fast.data(), kMaxMetaTriangles, *mesh), kMaxMetaTriangles);
     meta_polygonise_plain(grid.data(), iso_dat().data(), plain.data(), kMaxMetaTriangles);
     EXPECT_EQ(std::memcmp(fast.data(), plain.data(), sizeof(MetaTriangle) * kMaxMetaTriangles), 0);
 }
@@ -397,6 +404,7 @@ TEST(MetaRender, FastFramesAreThePlainFramesPixelForPixel)
         std::vector<MetaTriangle> triangles = std::vector<MetaTriangle>(kMaxMetaTriangles);
         std::vector<uint16_t> scratch = std::vector<uint16_t>(kFramePixels);
         std::vector<uint16_t> frame = std::vector<uint16_t>(kFramePixels);
+        std::unique_ptr<MetaMesh> mesh = std::make_unique<MetaMesh>();
         MetaScene scene;
     } fast, plain;
     for (Run* r : {&fast, &plain}) {
@@ -405,6 +413,7 @@ TEST(MetaRender, FastFramesAreThePlainFramesPixelForPixel)
             r->scene.path_samples[b] = uint32_t(paths[b].size() / kPathSampleBytes);
             r->scene.centres[b] = meta_path_sample(r->scene.paths[b], r->scene.path_samples[b], 0);
         }
+        r->scene.mesh = r->mesh.get();
         r->scene.table = table.data();
         r->scene.grid = r->grid.data();
         r->scene.triangles = r->triangles.data();

@@ -14,8 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     static std::vector<float> grid(kGridPoints);
     static std::vector<MetaTriangle> list(kMaxMetaTriangles);
+    static MetaMesh mesh;
     const Vector3 centres[3] = {{-40.3f, -30.2f, 10.1f}, {80.7f, -20.4f, 0.3f}, {-150.1f, 40.6f, 20.2f}};
     meta_field(grid.data(), centres);
-    meta_polygonise(grid.data(), data, list.data(), kMaxMetaTriangles);
+    meta_polygonise(grid.data(), data, list.data(), kMaxMetaTriangles, mesh);
     return 0;
 }
