@@ -109,41 +109,14 @@ inline void write_piece_plain(uint16_t* dst, int n, int32_t s, int32_t t, int32_
     }
 }
 
-// Eight pixels at a time: their surface indices are worked out together in
-// 16-bit lanes, then read one by one. Only for surfaces whose indices fit 16
-// bits (every world surface: at most 256 x 256 pixels); scale_bitmap's
-// picture takes the pixel loop.
+// The pixel loop of the fast fill's short spans (and of surfaces whose
+// indices do not fit 16 bits, such as scale_bitmap's picture).
 inline void write_piece_fast(uint16_t* __restrict dst, int n, int32_t s, int32_t t, int32_t ds, int32_t dt,
-                             const SpanGradients& g, [[maybe_unused]] bool small_surface)
+                             const SpanGradients& g)
 {
     const uint16_t* __restrict surface = g.surface;
     const int stride = g.stride;
-    int i = 0;
-#if TARVOK_SSE2
-    if (small_surface && n >= 8) {
-        __m128i s0 = _mm_set_epi32(s + 3 * ds, s + 2 * ds, s + ds, s);
-        __m128i t0 = _mm_set_epi32(t + 3 * dt, t + 2 * dt, t + dt, t);
-        const __m128i s4 = _mm_set1_epi32(4 * ds), t4 = _mm_set1_epi32(4 * dt);
-        const __m128i s8 = _mm_set1_epi32(8 * ds), t8 = _mm_set1_epi32(8 * dt);
-        __m128i s1 = _mm_add_epi32(s0, s4), t1 = _mm_add_epi32(t0, t4);
-        const __m128i stride16 = _mm_set1_epi16(short(stride));
-        alignas(16) uint16_t index[8];
-        for (; i + 8 <= n; i += 8) {
-            const __m128i col = _mm_packs_epi32(_mm_srai_epi32(s0, 16), _mm_srai_epi32(s1, 16));
-            const __m128i row = _mm_packs_epi32(_mm_srai_epi32(t0, 16), _mm_srai_epi32(t1, 16));
-            _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_add_epi16(_mm_mullo_epi16(row, stride16), col));
-            for (int k = 0; k < 8; ++k)
-                dst[i + k] = surface[index[k]];
-            s0 = _mm_add_epi32(s0, s8);
-            s1 = _mm_add_epi32(s1, s8);
-            t0 = _mm_add_epi32(t0, t8);
-            t1 = _mm_add_epi32(t1, t8);
-        }
-        s += i * ds;
-        t += i * dt;
-    }
-#endif
-    for (; i < n; ++i) {
+    for (int i = 0; i < n; ++i) {
         dst[i] = surface[(t >> 16) * stride + (s >> 16)];
         s += ds;
         t += dt;
@@ -179,7 +152,7 @@ inline int32_t step_toward_zero(int32_t d, int shift)
 
 template <bool Fast>
 void draw_span(uint16_t* row, int x0, int count, float sz_row, float tz_row, float iz_row,
-               const SpanGradients& g, int piece, bool small_surface)
+               const SpanGradients& g, int piece)
 {
     uint16_t* dst = row + x0;
     float sz = sz_row + g.sz_dx * float(x0);
@@ -220,7 +193,7 @@ void draw_span(uint16_t* row, int x0, int count, float sz_row, float tz_row, flo
             dt = Fast ? divide_toward_zero(t2 - t, n - 1) : (t2 - t) / (n - 1);
         }
         if (Fast)
-            write_piece_fast(dst, n, s, t, ds, dt, g, small_surface);
+            write_piece_fast(dst, n, s, t, ds, dt, g);
         else
             write_piece_plain(dst, n, s, t, ds, dt, g);
         dst += n;
@@ -303,7 +276,8 @@ inline void write_piece_groups(uint16_t* dst, int n, int32_t s, int32_t t, int32
     write_eight(dst + n - 8, surface, indices(sl, tl, stride16));
 }
 
-// A span of at least eight pixels over a surface whose indices fit 16 bits.
+// A span of at least eight pixels over a surface whose indices fit 16 bits
+// (every world surface: at most 256 x 256 pixels).
 // The same pieces, coordinates and steps as draw_span; the full pieces come
 // first, then the last one. A last piece shorter than eight pixels is written
 // as one group with the end of the piece before it.
@@ -361,7 +335,7 @@ void draw_span_groups(uint16_t* row, int x0, int count, float sz_row, float tz_r
     // the rest, this piece's pixels (its lanes before them are not used).
     const int back = 8 - n;
     const uint32_t before = uint32_t(Piece - back);
-    const __m128i old_index = indices(lanes(int32_t(uint32_t(s_before) + before * uint32_t(ds_before)), ds_before),
+    const __m128i before_index = indices(lanes(int32_t(uint32_t(s_before) + before * uint32_t(ds_before)), ds_before),
                                       lanes(int32_t(uint32_t(t_before) + before * uint32_t(dt_before)), dt_before),
                                       stride16);
     const __m128i new_index =
@@ -369,9 +343,27 @@ void draw_span_groups(uint16_t* row, int x0, int count, float sz_row, float tz_r
                 lanes(int32_t(uint32_t(t) - uint32_t(back) * uint32_t(dt)), dt), stride16);
     const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kTailMasks.of[n]));
     write_eight(dst - back, surface,
-                _mm_or_si128(_mm_and_si128(mask, new_index), _mm_andnot_si128(mask, old_index)));
+                _mm_or_si128(_mm_and_si128(mask, new_index), _mm_andnot_si128(mask, before_index)));
 }
 #endif
+
+// The fast fill's span: in groups of eight where it can, else pixel by pixel.
+void draw_span_fast(uint16_t* row, int x0, int count, float sz_row, float tz_row, float iz_row,
+                    const SpanGradients& g, int piece, [[maybe_unused]] bool small_surface)
+{
+#if TARVOK_SSE2
+    if (small_surface && count >= 8 && piece == 32) {
+        draw_span_groups<32>(row, x0, count, sz_row, tz_row, iz_row, g);
+        return;
+    }
+    if (small_surface && count >= 8 && piece == 16) {
+        draw_span_groups<16>(row, x0, count, sz_row, tz_row, iz_row, g);
+        return;
+    }
+#endif
+    if (count > 0)
+        draw_span<true>(row, x0, count, sz_row, tz_row, iz_row, g, piece);
+}
 
 struct Walker {
     int at;
@@ -438,15 +430,10 @@ void fill(const FillTarget& target, const ScreenPolygon& o, const SpanGradients&
             if (x1 > target.width)
                 x1 = target.width;
             uint16_t* row = target.pixels + ptrdiff_t(y) * target.pitch;
-#if TARVOK_SSE2
-            if (Fast && small_surface && x1 - x0 >= 8 && piece == 32)
-                draw_span_groups<32>(row, x0, x1 - x0, sz_row, tz_row, iz_row, g);
-            else if (Fast && small_surface && x1 - x0 >= 8 && piece == 16)
-                draw_span_groups<16>(row, x0, x1 - x0, sz_row, tz_row, iz_row, g);
-            else
-#endif
-                if (x1 - x0 > 0)
-                draw_span<Fast>(row, x0, x1 - x0, sz_row, tz_row, iz_row, g, piece, small_surface);
+            if (Fast)
+                draw_span_fast(row, x0, x1 - x0, sz_row, tz_row, iz_row, g, piece, small_surface);
+            else if (x1 - x0 > 0)
+                draw_span<false>(row, x0, x1 - x0, sz_row, tz_row, iz_row, g, piece);
         }
         sz_row += g.sz_dy;
         tz_row += g.tz_dy;
