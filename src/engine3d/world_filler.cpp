@@ -109,41 +109,14 @@ inline void write_piece_plain(uint16_t* dst, int n, int32_t s, int32_t t, int32_
     }
 }
 
-// Eight pixels at a time: their surface indices are worked out together in
-// 16-bit lanes, then read one by one. Only for surfaces whose indices fit 16
-// bits (every world surface: at most 256 x 256 pixels); scale_bitmap's
-// picture takes the pixel loop.
+// The pixel loop of the fast fill's short spans (and of surfaces whose
+// indices do not fit 16 bits, such as scale_bitmap's picture).
 inline void write_piece_fast(uint16_t* __restrict dst, int n, int32_t s, int32_t t, int32_t ds, int32_t dt,
-                             const SpanGradients& g, [[maybe_unused]] bool small_surface)
+                             const SpanGradients& g)
 {
     const uint16_t* __restrict surface = g.surface;
     const int stride = g.stride;
-    int i = 0;
-#if TARVOK_SSE2
-    if (small_surface && n >= 8) {
-        __m128i s0 = _mm_set_epi32(s + 3 * ds, s + 2 * ds, s + ds, s);
-        __m128i t0 = _mm_set_epi32(t + 3 * dt, t + 2 * dt, t + dt, t);
-        const __m128i s4 = _mm_set1_epi32(4 * ds), t4 = _mm_set1_epi32(4 * dt);
-        const __m128i s8 = _mm_set1_epi32(8 * ds), t8 = _mm_set1_epi32(8 * dt);
-        __m128i s1 = _mm_add_epi32(s0, s4), t1 = _mm_add_epi32(t0, t4);
-        const __m128i stride16 = _mm_set1_epi16(short(stride));
-        alignas(16) uint16_t index[8];
-        for (; i + 8 <= n; i += 8) {
-            const __m128i col = _mm_packs_epi32(_mm_srai_epi32(s0, 16), _mm_srai_epi32(s1, 16));
-            const __m128i row = _mm_packs_epi32(_mm_srai_epi32(t0, 16), _mm_srai_epi32(t1, 16));
-            _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_add_epi16(_mm_mullo_epi16(row, stride16), col));
-            for (int k = 0; k < 8; ++k)
-                dst[i + k] = surface[index[k]];
-            s0 = _mm_add_epi32(s0, s8);
-            s1 = _mm_add_epi32(s1, s8);
-            t0 = _mm_add_epi32(t0, t8);
-            t1 = _mm_add_epi32(t1, t8);
-        }
-        s += i * ds;
-        t += i * dt;
-    }
-#endif
-    for (; i < n; ++i) {
+    for (int i = 0; i < n; ++i) {
         dst[i] = surface[(t >> 16) * stride + (s >> 16)];
         s += ds;
         t += dt;
@@ -179,7 +152,7 @@ inline int32_t step_toward_zero(int32_t d, int shift)
 
 template <bool Fast>
 void draw_span(uint16_t* row, int x0, int count, float sz_row, float tz_row, float iz_row,
-               const SpanGradients& g, int piece, bool small_surface)
+               const SpanGradients& g, int piece)
 {
     uint16_t* dst = row + x0;
     float sz = sz_row + g.sz_dx * float(x0);
@@ -220,7 +193,7 @@ void draw_span(uint16_t* row, int x0, int count, float sz_row, float tz_row, flo
             dt = Fast ? divide_toward_zero(t2 - t, n - 1) : (t2 - t) / (n - 1);
         }
         if (Fast)
-            write_piece_fast(dst, n, s, t, ds, dt, g, small_surface);
+            write_piece_fast(dst, n, s, t, ds, dt, g);
         else
             write_piece_plain(dst, n, s, t, ds, dt, g);
         dst += n;
@@ -228,6 +201,168 @@ void draw_span(uint16_t* row, int x0, int count, float sz_row, float tz_row, flo
         s = s2;
         t = t2;
     }
+}
+
+#if TARVOK_SSE2
+// The 32-bit coordinates of eight pixels from base on in steps of d, in two
+// registers of four lanes (wrapping like the pixel loop's additions).
+struct Lanes {
+    __m128i lo, hi;
+};
+
+inline Lanes lanes(int32_t base, int32_t d)
+{
+    const uint32_t b = uint32_t(base), u = uint32_t(d);
+    const __m128i lo = _mm_set_epi32(int32_t(b + 3 * u), int32_t(b + 2 * u), int32_t(b + u), int32_t(b));
+    return {lo, _mm_add_epi32(lo, _mm_set1_epi32(int32_t(4 * u)))};
+}
+
+// The 16-bit surface indices (row x stride + column) of eight pixels.
+inline __m128i indices(const Lanes& s, const Lanes& t, __m128i stride16)
+{
+    const __m128i col = _mm_packs_epi32(_mm_srai_epi32(s.lo, 16), _mm_srai_epi32(s.hi, 16));
+    const __m128i row = _mm_packs_epi32(_mm_srai_epi32(t.lo, 16), _mm_srai_epi32(t.hi, 16));
+    return _mm_add_epi16(_mm_mullo_epi16(row, stride16), col);
+}
+
+// Reads the eight texels and writes them with one store: the indices leave
+// the register four at a time through a general register.
+inline void write_eight(uint16_t* dst, const uint16_t* surface, __m128i index)
+{
+    const uint64_t a = uint64_t(_mm_cvtsi128_si64(index));
+    const uint64_t b = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(index, index)));
+    __m128i v = _mm_cvtsi32_si128(surface[a & 0xFFFF]);
+    v = _mm_insert_epi16(v, surface[(a >> 16) & 0xFFFF], 1);
+    v = _mm_insert_epi16(v, surface[(a >> 32) & 0xFFFF], 2);
+    v = _mm_insert_epi16(v, surface[a >> 48], 3);
+    v = _mm_insert_epi16(v, surface[b & 0xFFFF], 4);
+    v = _mm_insert_epi16(v, surface[(b >> 16) & 0xFFFF], 5);
+    v = _mm_insert_epi16(v, surface[(b >> 32) & 0xFFFF], 6);
+    v = _mm_insert_epi16(v, surface[b >> 48], 7);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), v);
+}
+
+// Lane masks: the last n of eight lanes set, for n = 0 to 8.
+struct TailMasks {
+    uint16_t of[9][8];
+    constexpr TailMasks() : of{}
+    {
+        for (int n = 0; n <= 8; ++n)
+            for (int k = 8 - n; k < 8; ++k)
+                of[n][k] = 0xFFFF;
+    }
+};
+constexpr TailMasks kTailMasks;
+
+// The pixels of one piece of at least eight: groups of eight, the last one
+// moved back to end with the piece (it writes some pixels a second time, with
+// the same texels).
+inline void write_piece_groups(uint16_t* dst, int n, int32_t s, int32_t t, int32_t ds, int32_t dt,
+                               const uint16_t* surface, __m128i stride16)
+{
+    Lanes sl = lanes(s, ds), tl = lanes(t, dt);
+    const __m128i s8 = _mm_set1_epi32(int32_t(8 * uint32_t(ds))), t8 = _mm_set1_epi32(int32_t(8 * uint32_t(dt)));
+    int i = 0;
+    for (; i + 8 < n; i += 8) {
+        write_eight(dst + i, surface, indices(sl, tl, stride16));
+        sl = {_mm_add_epi32(sl.lo, s8), _mm_add_epi32(sl.hi, s8)};
+        tl = {_mm_add_epi32(tl.lo, t8), _mm_add_epi32(tl.hi, t8)};
+    }
+    if (i != n - 8) {
+        const int back = n - 8;
+        sl = lanes(int32_t(uint32_t(s) + uint32_t(back) * uint32_t(ds)), ds);
+        tl = lanes(int32_t(uint32_t(t) + uint32_t(back) * uint32_t(dt)), dt);
+    }
+    write_eight(dst + n - 8, surface, indices(sl, tl, stride16));
+}
+
+// A span of at least eight pixels over a surface whose indices fit 16 bits
+// (every world surface: at most 256 x 256 pixels).
+// The same pieces, coordinates and steps as draw_span; the full pieces come
+// first, then the last one. A last piece shorter than eight pixels is written
+// as one group with the end of the piece before it.
+template <int Piece>
+void draw_span_groups(uint16_t* row, int x0, int count, float sz_row, float tz_row, float iz_row,
+                      const SpanGradients& g)
+{
+    constexpr int shift = Piece == 32 ? 5 : 4;
+    const uint16_t* surface = g.surface;
+    const __m128i stride16 = _mm_set1_epi16(short(g.stride));
+    uint16_t* dst = row + x0;
+    float sz = sz_row + g.sz_dx * float(x0);
+    float tz = tz_row + g.tz_dx * float(x0);
+    float iz = iz_row + g.iz_dx * float(x0);
+    float z = 65536.0f / iz;
+    int32_t s = coordinate(sz, z, g.s_adjust, g.s_max);
+    int32_t t = coordinate(tz, z, g.t_adjust, g.t_max);
+    iz += float(Piece) * g.iz_dx;
+    z = 65536.0f / iz;
+    int remaining = count;
+    int32_t s_before = 0, t_before = 0, ds_before = 0, dt_before = 0;
+    while (remaining > Piece) {
+        remaining -= Piece;
+        sz += float(Piece) * g.sz_dx;
+        tz += float(Piece) * g.tz_dx;
+        const int32_t s2 = coordinate(sz, z, g.s_adjust, g.s_max);
+        const int32_t t2 = coordinate(tz, z, g.t_adjust, g.t_max);
+        iz += float(Piece) * g.iz_dx;
+        z = 65536.0f / iz;
+        const int32_t ds = step_toward_zero(s2 - s, shift);
+        const int32_t dt = step_toward_zero(t2 - t, shift);
+        write_piece_groups(dst, Piece, s, t, ds, dt, surface, stride16);
+        s_before = s, t_before = t, ds_before = ds, dt_before = dt;
+        dst += Piece;
+        s = s2;
+        t = t2;
+    }
+    const int n = remaining;
+    int32_t ds = 0, dt = 0;
+    if (n > 1) {
+        sz += float(n - 1) * g.sz_dx;
+        tz += float(n - 1) * g.tz_dx;
+        const float iz_last = iz_row + g.iz_dx * float(x0 + count - 1);
+        const float z_last = 65536.0f / iz_last;
+        const int32_t s2 = coordinate(sz, z_last, g.s_adjust, g.s_max);
+        const int32_t t2 = coordinate(tz, z_last, g.t_adjust, g.t_max);
+        ds = divide_toward_zero(s2 - s, n - 1);
+        dt = divide_toward_zero(t2 - t, n - 1);
+    }
+    if (n >= 8) {
+        write_piece_groups(dst, n, s, t, ds, dt, surface, stride16);
+        return;
+    }
+    // The group's first 8 - n lanes are the last pixels of the piece before;
+    // the rest, this piece's pixels (its lanes before them are not used).
+    const int back = 8 - n;
+    const uint32_t before = uint32_t(Piece - back);
+    const __m128i before_index = indices(lanes(int32_t(uint32_t(s_before) + before * uint32_t(ds_before)), ds_before),
+                                      lanes(int32_t(uint32_t(t_before) + before * uint32_t(dt_before)), dt_before),
+                                      stride16);
+    const __m128i new_index =
+        indices(lanes(int32_t(uint32_t(s) - uint32_t(back) * uint32_t(ds)), ds),
+                lanes(int32_t(uint32_t(t) - uint32_t(back) * uint32_t(dt)), dt), stride16);
+    const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kTailMasks.of[n]));
+    write_eight(dst - back, surface,
+                _mm_or_si128(_mm_and_si128(mask, new_index), _mm_andnot_si128(mask, before_index)));
+}
+#endif
+
+// The fast fill's span: in groups of eight where it can, else pixel by pixel.
+void draw_span_fast(uint16_t* row, int x0, int count, float sz_row, float tz_row, float iz_row,
+                    const SpanGradients& g, int piece, [[maybe_unused]] bool small_surface)
+{
+#if TARVOK_SSE2
+    if (small_surface && count >= 8 && piece == 32) {
+        draw_span_groups<32>(row, x0, count, sz_row, tz_row, iz_row, g);
+        return;
+    }
+    if (small_surface && count >= 8 && piece == 16) {
+        draw_span_groups<16>(row, x0, count, sz_row, tz_row, iz_row, g);
+        return;
+    }
+#endif
+    if (count > 0)
+        draw_span<true>(row, x0, count, sz_row, tz_row, iz_row, g, piece);
 }
 
 struct Walker {
@@ -294,9 +429,11 @@ void fill(const FillTarget& target, const ScreenPolygon& o, const SpanGradients&
                 x0 = 0;
             if (x1 > target.width)
                 x1 = target.width;
-            if (x1 - x0 > 0)
-                draw_span<Fast>(target.pixels + ptrdiff_t(y) * target.pitch, x0, x1 - x0, sz_row, tz_row, iz_row,
-                                g, piece, small_surface);
+            uint16_t* row = target.pixels + ptrdiff_t(y) * target.pitch;
+            if (Fast)
+                draw_span_fast(row, x0, x1 - x0, sz_row, tz_row, iz_row, g, piece, small_surface);
+            else if (x1 - x0 > 0)
+                draw_span<false>(row, x0, x1 - x0, sz_row, tz_row, iz_row, g, piece);
         }
         sz_row += g.sz_dy;
         tz_row += g.tz_dy;

@@ -210,6 +210,62 @@ TEST(WorldFiller, LastPiecesOfEveryLengthMatchThePlainFill)
     }
 }
 
+TEST(WorldFiller, SpansOfEveryShortLengthMatchThePlainFill)
+{
+    // One-row spans of 1 to 80 pixels (the last piece of every length, alone
+    // and after full pieces), at the left edge, inside and against the right
+    // edge of the picture, over a surface allocated to its exact size. The
+    // planes: a perspective run, a falling steep one clamped at both ends of
+    // the surface, and an affine one whose 16- and 32-pixel piece ends land
+    // exactly on the surface's right edge and its last row.
+    constexpr int kWidth = 64, kHeight = 32;
+    std::vector<uint16_t> surface(kWidth * kHeight);
+    for (size_t i = 0; i < surface.size(); ++i)
+        surface[i] = uint16_t(i * 40503u + 1);
+    struct Plane {
+        float iz_dx, iz_0, sz_dx, sz_0, tz_dx, tz_0;
+        int32_t s_adjust, t_adjust;
+    };
+    const Plane planes[] = {
+        {1e-4f, 0.5f, 0.3f, 2.0f, 0.05f, 1.0f, 0x8000, 0x1234},
+        {-2e-4f, 0.9f, -2.5f, 60.0f, 1.7f, -3.0f, 0xFFFF, 0},
+        {0.0f, 1.0f, 4.0f, 0.0f, 2.0f, 0.0f, 0, 0},
+        {0.0f, 1.0f, 2.0f, 0.0f, 1.0f, 0.0f, 0, 0},
+    };
+    Picture fast, plain;
+    for (const Plane& pl : planes)
+        for (int piece : {16, 32})
+            for (int len = 1; len <= 80; ++len)
+                for (int left : {0, 37, kFrameWidth - len}) {
+                    SpanGradients g{};
+                    g.iz_dx = pl.iz_dx;
+                    g.iz_0 = pl.iz_0 - pl.iz_dx * float(left);
+                    // s and t relative to the span's first pixel.
+                    g.sz_dx = pl.sz_dx;
+                    g.sz_0 = pl.sz_0 - pl.sz_dx * float(left);
+                    g.tz_dx = pl.tz_dx;
+                    g.tz_0 = pl.tz_0 - pl.tz_dx * float(left);
+                    g.s_adjust = pl.s_adjust;
+                    g.t_adjust = pl.t_adjust;
+                    g.s_max = kWidth * 65536 - 1;
+                    g.t_max = kHeight * 65536 - 1;
+                    g.surface = surface.data();
+                    g.stride = kWidth;
+                    const float x0 = float(left), x1 = float(left + len);
+                    const ScreenPolygon o = outline({{x0, 5}, {x0, 6}, {x1, 6}, {x1, 5}});
+                    fill_polygon(fast.target(), o, g, piece);
+                    fill_polygon_plain(plain.target(), o, g, piece);
+                    ASSERT_EQ(fast.pixels, plain.pixels) << "piece " << piece << " len " << len << " at " << left
+                                                         << " plane " << (&pl - planes);
+                    for (int x = left; x < left + len; ++x)
+                        ASSERT_NE(fast.at(x, 5), 0) << x;
+                    // Only row 5 was written (the comparison above would
+                    // have caught anything else the fast fill wrote).
+                    std::fill_n(fast.pixels.begin() + 5 * kFrameWidth, kFrameWidth, 0);
+                    std::fill_n(plain.pixels.begin() + 5 * kFrameWidth, kFrameWidth, 0);
+                }
+}
+
 TEST(WorldFiller, MipLevelThresholds)
 {
     EXPECT_EQ(choose_mip_level(0.0499f), 3);
