@@ -236,13 +236,15 @@ TEST_F(Glow, TheSweepMatchesSplattingEverythingThenColouring)
     }
     // Blobs whose first lit rows fall on the first and last rows of the
     // sweep's bands and at the bottom and right edges, piled up past the
-    // ramp's end and the wrap, and none at all.
+    // ramp's end and the wrap (in the middle and in the four corners), and
+    // none at all.
     const int ys[] = {0, 431, 430, 11, 12, 10, 27, 28, 26, 43, 44, 59, 60, 400, 415, 416};
     for (GlowSystem* system : {&glow.a, &glow.b}) {
         system->splat_count = 0;
         for (int y : ys)
             for (int x : {0, 1, 7, 8, 300, 305, 592, 599}) {
-                for (int pile = 0; pile < (x == 300 ? 40 : 1); ++pile) {
+                const bool corner = (x == 0 || x == 599) && (y == 0 || y == 431);
+                for (int pile = 0; pile < (x == 300 ? 45 : (corner ? 30 : 1)); ++pile) {
                     system->splat_x[system->splat_count] = int16_t(x);
                     system->splat_y[system->splat_count] = int16_t(system == &glow.a ? y : 431 - y);
                     ++system->splat_count;
