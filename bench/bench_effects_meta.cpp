@@ -137,6 +137,33 @@ void BM_ParticleFrame(benchmark::State& state)
 }
 BENCHMARK(BM_ParticleFrame);
 
+// Both systems' particles moved one frame (their blobs recorded, not
+// splatted), in full flow.
+template <void (*Move)(GlowScene&, GlowSystem&)>
+void particle_moves(benchmark::State& state)
+{
+    static GlowScene glow;
+    glow_setup(glow, kFrameWidth, kFrameHeight);
+    for (int f = 0; f < 120; ++f) {
+        glow_move(glow, float(f) / 60.0f, false);
+        glow.previous_time = float(f) / 60.0f;
+    }
+    int64_t frames = 0;
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        Move(glow, glow.a);
+        Move(glow, glow.b);
+        ++frames;
+        benchmark::ClobberMemory();
+    }
+    report_frames(state, std::chrono::duration<double>(Clock::now() - start).count(), frames);
+    glow_release(glow);
+}
+void BM_ParticleMove(benchmark::State& state) { particle_moves<move_particles>(state); }
+BENCHMARK(BM_ParticleMove);
+void BM_ParticleMovePlain(benchmark::State& state) { particle_moves<move_particles_plain>(state); }
+BENCHMARK(BM_ParticleMovePlain);
+
 void BM_PresentFrameReference(benchmark::State& state)
 {
     for (auto _ : state)

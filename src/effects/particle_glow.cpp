@@ -273,6 +273,90 @@ void splat_blob_plain(const GlowScene& glow, int x, int y, uint16_t* intensity)
 
 void move_particles(GlowScene& glow, GlowSystem& system)
 {
+#if TARVOK_SSE2
+    Emitter& e = system.emitter;
+    swing(e.x, e.vx);
+    swing(e.y, e.vy);
+    swing(e.z, e.vz);
+    // The spawns first, in the particles' order, so that the random numbers
+    // go where the one-at-a-time loop puts them.
+    Particle* particles = system.particles;
+    for (int n = 0; n < kGlowParticles; ++n) {
+        if (particles[n].life == 0)
+            spawn(particles[n], e);
+        particles[n].life -= 1;
+    }
+    // Then four particles at a time, with the same operations in the same
+    // order as move_particles_plain, so every float comes out the same.
+    const float* m = glow.scene.m;
+    const __m128 m0 = _mm_set1_ps(m[0]), m1 = _mm_set1_ps(m[1]), m2 = _mm_set1_ps(m[2]);
+    const __m128 m4 = _mm_set1_ps(m[4]), m5 = _mm_set1_ps(m[5]), m6 = _mm_set1_ps(m[6]);
+    const __m128 m8 = _mm_set1_ps(m[8]), m9 = _mm_set1_ps(m[9]), m10 = _mm_set1_ps(m[10]);
+    const __m128 m12 = _mm_set1_ps(m[12]), m13 = _mm_set1_ps(m[13]), m14 = _mm_set1_ps(m[14]);
+    const __m128 scale_x = _mm_set1_ps(screen_params.projection_scale_x);
+    const __m128 scale_y = _mm_set1_ps(screen_params.projection_scale_y);
+    const __m128 centre_x = _mm_set1_ps(float(screen_params.screen_center_x));
+    const __m128 centre_y = _mm_set1_ps(float(screen_params.screen_center_y));
+    const int max_x = glow.width - glow.blob_width, max_y = glow.height - glow.blob_height;
+    const __m128 below = _mm_set1_ps(-1.0f), zero = _mm_setzero_ps();
+    const __m128 limit_x = _mm_set1_ps(float(max_x)), limit_y = _mm_set1_ps(float(max_y));
+    const __m128 one = _mm_set1_ps(1.0f);
+    static_assert(kGlowParticles % 4 == 0, "whole fours");
+    int count = 0;
+    for (int n = 0; n < kGlowParticles; n += 4) {
+        Particle* p = particles + n;
+        // x, y, z, vx of each particle, then vy, vz and two words never read.
+        __m128 x = _mm_loadu_ps(&p[0].x), y = _mm_loadu_ps(&p[1].x), z = _mm_loadu_ps(&p[2].x),
+               vx = _mm_loadu_ps(&p[3].x);
+        _MM_TRANSPOSE4_PS(x, y, z, vx);
+        __m128 vy = _mm_loadu_ps(&p[0].vy), vz = _mm_loadu_ps(&p[1].vy), rest0 = _mm_loadu_ps(&p[2].vy),
+               rest1 = _mm_loadu_ps(&p[3].vy);
+        _MM_TRANSPOSE4_PS(vy, vz, rest0, rest1);
+        x = _mm_add_ps(x, vx);
+        y = _mm_add_ps(y, vy);
+        z = _mm_add_ps(z, vz);
+        const __m128 depth = _mm_add_ps(
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, m2), _mm_mul_ps(y, m6)), _mm_mul_ps(z, m10)), m14);
+        const __m128 q = _mm_div_ps(one, depth);
+        const __m128 px = _mm_add_ps(
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, m0), _mm_mul_ps(y, m4)), _mm_mul_ps(z, m8)), m12);
+        const __m128 py = _mm_add_ps(
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, m1), _mm_mul_ps(y, m5)), _mm_mul_ps(z, m9)), m13);
+        const __m128 fx = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(px, scale_x), q), centre_x);
+        const __m128 fy = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(py, scale_y), q), centre_y);
+        // The moved positions back, each particle's vx as it was.
+        __m128 back0 = x, back1 = y, back2 = z, back3 = vx;
+        _MM_TRANSPOSE4_PS(back0, back1, back2, back3);
+        _mm_storeu_ps(&p[0].x, back0);
+        _mm_storeu_ps(&p[1].x, back1);
+        _mm_storeu_ps(&p[2].x, back2);
+        _mm_storeu_ps(&p[3].x, back3);
+        // In front of the viewer, and the blob inside the screen (tested
+        // before the conversion, as one at a time).
+        const __m128 in = _mm_and_ps(
+            _mm_and_ps(_mm_cmpgt_ps(q, zero), _mm_and_ps(_mm_cmpgt_ps(fx, below), _mm_cmplt_ps(fx, limit_x))),
+            _mm_and_ps(_mm_cmpgt_ps(fy, below), _mm_cmplt_ps(fy, limit_y)));
+        int lit = _mm_movemask_ps(in);
+        if (!lit)
+            continue;
+        alignas(16) int32_t sx[4], sy[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(sx), _mm_cvttps_epi32(fx));
+        _mm_store_si128(reinterpret_cast<__m128i*>(sy), _mm_cvttps_epi32(fy));
+        for (int k = 0; k < 4; ++k)
+            if ((lit >> k & 1) && sx[k] >= 0 && sx[k] < max_x && sy[k] >= 0 && sy[k] < max_y) {
+                system.splat_x[count] = int16_t(sx[k]);
+                system.splat_y[count] = int16_t(sy[k]);
+                ++count;
+            }
+    }
+    system.splat_count = count;
+#else
+    move_particles_plain(glow, system);
+#endif
+}
+
+void move_particles_plain(GlowScene& glow, GlowSystem& system)
+{
     Emitter& e = system.emitter;
     swing(e.x, e.vx);
     swing(e.y, e.vy);
@@ -441,18 +525,23 @@ void splat_and_compose(GlowScene& glow, uint16_t* picture)
         return;
     }
     // Each system's blobs grouped by the band where their first lit row lies
-    // (a counting sort).
+    // (a counting sort). The band of a row is a shift when bands are a power
+    // of two rows high, as they are at 640 x 480: 3000 divisions cost more
+    // than the sort's other work.
+    const int rows = glow.band_rows;
+    const int shift = (rows & (rows - 1)) == 0 ? __builtin_ctz(unsigned(rows)) : -1;
+    auto band_of = [shift, rows](int row) { return shift >= 0 ? row >> shift : row / rows; };
     for (GlowSystem* system : {&glow.a, &glow.b}) {
         int* first = system->band_first;
         std::fill(first, first + glow.bands + 1, 0);
         for (int n = 0; n < system->splat_count; ++n)
-            ++first[(system->splat_y[n] + glow.blob_first_row) / glow.band_rows + 1];
+            ++first[band_of(system->splat_y[n] + glow.blob_first_row) + 1];
         for (int k = 0; k < glow.bands; ++k)
             first[k + 1] += first[k];
         int next[kGlowMaxBands];
         std::copy(first, first + glow.bands, next);
         for (int n = 0; n < system->splat_count; ++n)
-            system->by_band[next[(system->splat_y[n] + glow.blob_first_row) / glow.band_rows]++] = int16_t(n);
+            system->by_band[next[band_of(system->splat_y[n] + glow.blob_first_row)]++] = int16_t(n);
     }
     // A blob whose first lit row is in band k reaches no row above band k,
     // so band k is final once the blobs of bands 0 .. k are in.

@@ -86,6 +86,8 @@ void glow_weights(float e, int& weight_a, int& weight_b);
 // Moves the emitter and its particles one frame and records where the
 // visible ones put their blobs (system.splat_*).
 void move_particles(GlowScene& glow, GlowSystem& system);
+// The same one particle at a time, kept to check move_particles.
+void move_particles_plain(GlowScene& glow, GlowSystem& system);
 // move_particles, then splats every recorded blob.
 void update_particles(GlowScene& glow, GlowSystem& system);
 // Adds the blob into the buffer with its top-left corner at (x, y).

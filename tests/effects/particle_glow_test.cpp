@@ -197,6 +197,64 @@ TEST_F(Glow, FastSplatsAndComposeMatchThePlainOnes)
     }
 }
 
+TEST_F(Glow, FourParticlesAtATimeMoveAsOneAtATime)
+{
+    // From the part's own frames (the spawn heap, full flow, the rush that
+    // takes particles behind the viewer) and, last, particles strewn over and
+    // past every edge of the screen and behind the viewer. No particle is due
+    // to spawn in a compared move, so that both see the same random numbers.
+    auto compare = [&](GlowSystem& system, const std::string& what) {
+        for (int n = 0; n < kGlowParticles; ++n)
+            system.particles[n].life = std::max(system.particles[n].life, 1);
+        const std::vector<Particle> before(system.particles, system.particles + kGlowParticles);
+        const Emitter emitter = system.emitter;
+        move_particles(glow, system);
+        const std::vector<Particle> fast(system.particles, system.particles + kGlowParticles);
+        const std::vector<int16_t> fast_x(system.splat_x, system.splat_x + system.splat_count);
+        const std::vector<int16_t> fast_y(system.splat_y, system.splat_y + system.splat_count);
+        std::copy(before.begin(), before.end(), system.particles);
+        system.emitter = emitter;
+        move_particles_plain(glow, system);
+        EXPECT_EQ(std::memcmp(fast.data(), system.particles, sizeof(Particle) * kGlowParticles), 0) << what;
+        EXPECT_EQ(fast_x, std::vector<int16_t>(system.splat_x, system.splat_x + system.splat_count)) << what;
+        EXPECT_EQ(fast_y, std::vector<int16_t>(system.splat_y, system.splat_y + system.splat_count)) << what;
+    };
+    for (int f = 0; f < 200; ++f) {
+        const bool rush = f >= 150;
+        if (f == 1 || f % 30 == 10 || f == 199) {
+            compare(glow.a, "A frame " + std::to_string(f));
+            compare(glow.b, "B frame " + std::to_string(f));
+        }
+        glow_move(glow, float(f) / 60.0f, rush);
+        glow.previous_time = float(f) / 60.0f;
+    }
+    // Then with the scene turned (as the hidden keys turn it), so that every
+    // term of the projection counts.
+    for (bool turned : {false, true}) {
+        uint32_t seed = 11;
+        auto next = [&seed](int range) {
+            seed = seed * 1103515245u + 12345u;
+            return int(seed >> 12) % range;
+        };
+        matrix_identity(glow.scene);
+        matrix_translate(glow.scene, 0.0f, 0.0f, 500.0f);
+        if (turned) {
+            matrix_rotate_y(glow.scene, 0.3f);
+            matrix_turn_z(glow.scene, 0.25f);
+        }
+        for (int n = 0; n < kGlowParticles; ++n) {
+            Particle& p = glow.a.particles[n];
+            // Screen x = 320 + 554.2562 x / (z + 500): around the edges at z = 0
+            // is x in -289 .. 270, y in -240 .. 200, some of it behind the viewer.
+            p = {float(next(700) - 350), float(next(560) - 280), float(next(1200) - 700), float(next(21) - 10),
+                 float(next(21) - 10), float(next(41) - 20) * 0.25f, {0, 0, 0}, 0, 5};
+        }
+        compare(glow.a, turned ? "edges, turned" : "edges");
+        EXPECT_GT(glow.a.splat_count, 100) << turned;
+        EXPECT_LT(glow.a.splat_count, kGlowParticles - 100) << turned;
+    }
+}
+
 // Runs the splat-and-colour sweep and its plain twin from the same buffers
 // and picture over the blobs recorded in glow; both must leave the same
 // buffers and picture.
@@ -236,13 +294,15 @@ TEST_F(Glow, TheSweepMatchesSplattingEverythingThenColouring)
     }
     // Blobs whose first lit rows fall on the first and last rows of the
     // sweep's bands and at the bottom and right edges, piled up past the
-    // ramp's end and the wrap, and none at all.
+    // ramp's end and the wrap (in the middle and in the four corners), and
+    // none at all.
     const int ys[] = {0, 431, 430, 11, 12, 10, 27, 28, 26, 43, 44, 59, 60, 400, 415, 416};
     for (GlowSystem* system : {&glow.a, &glow.b}) {
         system->splat_count = 0;
         for (int y : ys)
             for (int x : {0, 1, 7, 8, 300, 305, 592, 599}) {
-                for (int pile = 0; pile < (x == 300 ? 40 : 1); ++pile) {
+                const bool corner = (x == 0 || x == 599) && (y == 0 || y == 431);
+                for (int pile = 0; pile < (x == 300 ? 45 : (corner ? 30 : 1)); ++pile) {
                     system->splat_x[system->splat_count] = int16_t(x);
                     system->splat_y[system->splat_count] = int16_t(system == &glow.a ? y : 431 - y);
                     ++system->splat_count;
