@@ -8,6 +8,24 @@
 
 namespace {
 
+// The first symbol with sym's frequency. Frequencies fall from symbol 1 on,
+// so a binary search finds what stepping back while freq[i] == freq[i - 1]
+// would find, without walking long runs of equals.
+int first_of_frequency(const uint32_t* freq, int sym)
+{
+    if (freq[sym - 1] != freq[sym])
+        return sym;
+    int lo = 1, hi = sym;  // freq[hi] == freq[sym]; find the lowest such index
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (freq[mid] == freq[sym])
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo;
+}
+
 constexpr std::array<uint32_t, kLzariRingSize + 1> make_position_cum()
 {
     std::array<uint32_t, kLzariRingSize + 1> cum{};
@@ -260,18 +278,7 @@ struct FastCharModel {
             total[0] = int32_t(c);
             shift = 0;
         }
-        int i = sym;
-        if (freq[sym - 1] == freq[sym]) {
-            int lo = 1, hi = sym;
-            while (lo < hi) {
-                int mid = (lo + hi) / 2;
-                if (freq[mid] == freq[sym])
-                    hi = mid;
-                else
-                    lo = mid + 1;
-            }
-            i = lo;
-        }
+        const int i = first_of_frequency(freq, sym);
         if (i < sym) {
             uint16_t ch = symbol_char[i];
             symbol_char[i] = symbol_char[sym];
@@ -525,21 +532,7 @@ void lzari_update_model(LzariCharModel& model, int sym)
         }
         cum[0] = c;
     }
-    // i = the first symbol with sym's frequency. Frequencies fall from symbol
-    // 1 on, so a binary search finds what stepping back while
-    // freq[i] == freq[i - 1] would find, without walking long runs of equals.
-    int i = sym;
-    if (freq[sym - 1] == freq[sym]) {
-        int lo = 1, hi = sym;  // freq[hi] == freq[sym]; find the lowest such index
-        while (lo < hi) {
-            int mid = (lo + hi) / 2;
-            if (freq[mid] == freq[sym])
-                hi = mid;
-            else
-                lo = mid + 1;
-        }
-        i = lo;
-    }
+    const int i = first_of_frequency(freq, sym);
     if (i < sym) {
         int ch_i = model.symbol_char[i];
         int ch_sym = model.symbol_char[sym];
