@@ -97,6 +97,27 @@ __attribute__((target("avx2"))) inline __m256i blend16(__m256i x, __m256i y, __m
     return _mm256_add_epi16(_mm256_and_si256(x, y), _mm256_srli_epi16(_mm256_xor_si256(x, y), 1));
 }
 
+// Whole 64-byte lines from byte i on; returns where it stopped.
+template <bool Aligned>
+__attribute__((target("avx2"))) inline uint32_t blend_lines(uint8_t* d, const uint8_t* pa, const uint8_t* pb,
+                                                            uint32_t i, uint32_t byte_count, __m256i mask)
+{
+    for (; i + 64 <= byte_count; i += 64) {
+        const __m256i r0 = blend16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pa + i)),
+                                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pb + i)), mask);
+        const __m256i r1 = blend16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pa + i + 32)),
+                                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pb + i + 32)), mask);
+        if constexpr (Aligned) {
+            _mm256_store_si256(reinterpret_cast<__m256i*>(d + i), r0);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(d + i + 32), r1);
+        } else {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), r0);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i + 32), r1);
+        }
+    }
+    return i;
+}
+
 __attribute__((target("avx2"))) void blend_avx2(void* destination, const void* a, const void* b,
                                                 uint32_t byte_count)
 {
@@ -111,26 +132,10 @@ __attribute__((target("avx2"))) void blend_avx2(void* destination, const void* a
         i = head;
     }
     const __m256i mask = _mm256_set1_epi16(short(kHalvingMask));
-    const bool aligned = (reinterpret_cast<uintptr_t>(d + i) & 31) == 0;
-    if (aligned) {
-        for (; i + 64 <= byte_count; i += 64) {
-            __m256i r0 = blend16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pa + i)),
-                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pb + i)), mask);
-            __m256i r1 = blend16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pa + i + 32)),
-                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pb + i + 32)), mask);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(d + i), r0);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(d + i + 32), r1);
-        }
-    } else {  // a destination on an odd byte: the same steps, unaligned
-        for (; i + 64 <= byte_count; i += 64) {
-            __m256i r0 = blend16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pa + i)),
-                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pb + i)), mask);
-            __m256i r1 = blend16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pa + i + 32)),
-                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pb + i + 32)), mask);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), r0);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i + 32), r1);
-        }
-    }
+    if ((reinterpret_cast<uintptr_t>(d + i) & 31) == 0)
+        i = blend_lines<true>(d, pa, pb, i, byte_count, mask);
+    else  // a destination on an odd byte: the same steps, unaligned
+        i = blend_lines<false>(d, pa, pb, i, byte_count, mask);
     blend_rest(d, pa, pb, i, byte_count);
 }
 
