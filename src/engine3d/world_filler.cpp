@@ -276,65 +276,199 @@ inline void write_piece_groups(uint16_t* dst, int n, int32_t s, int32_t t, int32
     write_eight(dst + n - 8, surface, indices(sl, tl, stride16));
 }
 
+// The longest span the grouped fill takes (longer ones, on pictures wider
+// than that, go pixel by pixel).
+constexpr int kGroupSpanLimit = 1024;
+
+// What the grouped spans of one polygon share: the planes' steps along a row
+// (s/z, t/z, 1/z, 0) and the coordinate limits as vectors.
+struct SpanPlanes {
+    __m128 dx;
+    __m128i s_adjust, t_adjust, s_max, t_max;
+    // (s adjust, t adjust) and (s max, t max) in the two low lanes.
+    __m128i st_adjust, st_max;
+    __m128i stride16;
+};
+
+SpanPlanes span_planes(const SpanGradients& g)
+{
+    SpanPlanes p;
+    p.dx = _mm_setr_ps(g.sz_dx, g.tz_dx, g.iz_dx, 0.0f);
+    p.s_adjust = _mm_set1_epi32(g.s_adjust);
+    p.t_adjust = _mm_set1_epi32(g.t_adjust);
+    p.s_max = _mm_set1_epi32(g.s_max);
+    p.t_max = _mm_set1_epi32(g.t_max);
+    p.st_adjust = _mm_setr_epi32(g.s_adjust, g.t_adjust, 0, 0);
+    p.st_max = _mm_setr_epi32(g.s_max, g.t_max, 0, 0);
+    p.stride16 = _mm_set1_epi16(short(g.stride));
+    return p;
+}
+
+// coordinate() in four lanes, from the products f = value/z x z: the same
+// limits in the same order (a NaN takes the lower one, as maxps returns its
+// second operand then), the truncation and the adjust.
+inline __m128i coordinates4(__m128 f, __m128i adjust, __m128i max)
+{
+    f = _mm_max_ps(f, _mm_set1_ps(-1073741824.0f));
+    f = _mm_min_ps(f, _mm_set1_ps(1073741824.0f));
+    __m128i c = _mm_add_epi32(_mm_cvttps_epi32(f), adjust);
+    c = _mm_andnot_si128(_mm_srai_epi32(c, 31), c);
+    const __m128i over = _mm_cmpgt_epi32(c, max);
+    return _mm_or_si128(_mm_and_si128(over, max), _mm_andnot_si128(over, c));
+}
+
+// (0, d, 2d, 3d) from d in every lane, wrapping as the pixel loop's sums do.
+inline __m128i ramp(__m128i d)
+{
+    const __m128i odd = _mm_setr_epi32(0, -1, 0, -1), high = _mm_setr_epi32(0, 0, -1, -1);
+    return _mm_add_epi32(_mm_and_si128(d, odd), _mm_and_si128(_mm_add_epi32(d, d), high));
+}
+
+// A full piece of Piece pixels from its start coordinates and steps, each in
+// every lane: the lanes of write_piece_groups, made without leaving the
+// vector registers.
+template <int Piece>
+inline void write_full_piece(uint16_t* dst, __m128i s, __m128i t, __m128i ds, __m128i dt, const uint16_t* surface,
+                             __m128i stride16)
+{
+    Lanes sl, tl;
+    sl.lo = _mm_add_epi32(s, ramp(ds));
+    sl.hi = _mm_add_epi32(sl.lo, _mm_slli_epi32(ds, 2));
+    tl.lo = _mm_add_epi32(t, ramp(dt));
+    tl.hi = _mm_add_epi32(tl.lo, _mm_slli_epi32(dt, 2));
+    const __m128i s8 = _mm_slli_epi32(ds, 3), t8 = _mm_slli_epi32(dt, 3);
+    for (int i = 0; i < Piece; i += 8) {
+        write_eight(dst + i, surface, indices(sl, tl, stride16));
+        sl = {_mm_add_epi32(sl.lo, s8), _mm_add_epi32(sl.hi, s8)};
+        tl = {_mm_add_epi32(tl.lo, t8), _mm_add_epi32(tl.hi, t8)};
+    }
+}
+
+template <int Lane>
+inline __m128i broadcast(__m128i v)
+{
+    return _mm_shuffle_epi32(v, Lane * 0x55);
+}
+
+// Lane j (0 to 3) of v in every lane.
+inline __m128i broadcast(__m128i v, int j)
+{
+    __m128i x = _mm_and_si128(v, _mm_cmpeq_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(j)));
+    x = _mm_or_si128(x, _mm_shuffle_epi32(x, _MM_SHUFFLE(1, 0, 3, 2)));
+    return _mm_or_si128(x, _mm_shuffle_epi32(x, _MM_SHUFFLE(2, 3, 0, 1)));
+}
+
+// The steps of four full pieces: the difference from each start to the next
+// one (starts holds the four, following the four after them), divided by the
+// piece length toward zero.
+template <int Shift>
+inline __m128i piece_steps(__m128i starts, __m128i following)
+{
+    const __m128i d = _mm_sub_epi32(_mm_or_si128(_mm_srli_si128(starts, 4), _mm_slli_si128(following, 12)), starts);
+    return _mm_srai_epi32(_mm_add_epi32(d, _mm_and_si128(_mm_srai_epi32(d, 31), _mm_set1_epi32((1 << Shift) - 1))),
+                          Shift);
+}
+
 // A span of at least eight pixels over a surface whose indices fit 16 bits
 // (every world surface: at most 256 x 256 pixels).
-// The same pieces, coordinates and steps as draw_span; the full pieces come
-// first, then the last one. A last piece shorter than eight pixels is written
-// as one group with the end of the piece before it.
+// The same pieces, coordinates and steps as draw_span, four piece ends at a
+// time: the running sums of s/z, t/z and 1/z are the same additions in the
+// same order (one vector, a lane each), and the divisions, products and
+// limits of four ends go together, one lane each. The full pieces come
+// first, then the last one. A last piece shorter than eight pixels is
+// written as one group with the end of the piece before it.
 template <int Piece>
-void draw_span_groups(uint16_t* row, int x0, int count, float sz_row, float tz_row, float iz_row,
+void draw_span_groups(uint16_t* row, int x0, int count, __m128 at_row, const SpanPlanes& planes,
                       const SpanGradients& g)
 {
     constexpr int shift = Piece == 32 ? 5 : 4;
     const uint16_t* surface = g.surface;
-    const __m128i stride16 = _mm_set1_epi16(short(g.stride));
+    const __m128i stride16 = planes.stride16;
+    // Pieces before the last one, and the last one's pixels (1 to Piece).
+    const int full = (count - 1) / Piece;
+    const int n = count - full * Piece;
+    const __m128 step = _mm_mul_ps(planes.dx, _mm_set1_ps(float(Piece)));
+    const __m128 scale = _mm_set1_ps(65536.0f);
+    __m128 sum = _mm_add_ps(at_row, _mm_mul_ps(planes.dx, _mm_set1_ps(float(x0))));
+    // The sums of the last four ends made, by turns in two places, so that
+    // the sums at the start of the last piece are still there at the end.
+    alignas(16) float sums[2][4][4];
+    int turn = 0;
+    // The coordinates of the next four ends, in s and t.
+    auto next_ends = [&](__m128i& s, __m128i& t) {
+        __m128 a = sum, b = _mm_add_ps(a, step), c = _mm_add_ps(b, step), d = _mm_add_ps(c, step);
+        sum = _mm_add_ps(d, step);
+        float(*kept)[4] = sums[turn];
+        turn ^= 1;
+        _mm_store_ps(kept[0], a);
+        _mm_store_ps(kept[1], b);
+        _mm_store_ps(kept[2], c);
+        _mm_store_ps(kept[3], d);
+        _MM_TRANSPOSE4_PS(a, b, c, d);
+        const __m128 z = _mm_div_ps(scale, c);
+        s = coordinates4(_mm_mul_ps(a, z), planes.s_adjust, planes.s_max);
+        t = coordinates4(_mm_mul_ps(b, z), planes.t_adjust, planes.t_max);
+    };
     uint16_t* dst = row + x0;
-    float sz = sz_row + g.sz_dx * float(x0);
-    float tz = tz_row + g.tz_dx * float(x0);
-    float iz = iz_row + g.iz_dx * float(x0);
-    float z = 65536.0f / iz;
-    int32_t s = coordinate(sz, z, g.s_adjust, g.s_max);
-    int32_t t = coordinate(tz, z, g.t_adjust, g.t_max);
-    iz += float(Piece) * g.iz_dx;
-    z = 65536.0f / iz;
-    int remaining = count;
-    int32_t s_before = 0, t_before = 0, ds_before = 0, dt_before = 0;
-    while (remaining > Piece) {
-        remaining -= Piece;
-        sz += float(Piece) * g.sz_dx;
-        tz += float(Piece) * g.tz_dx;
-        const int32_t s2 = coordinate(sz, z, g.s_adjust, g.s_max);
-        const int32_t t2 = coordinate(tz, z, g.t_adjust, g.t_max);
-        iz += float(Piece) * g.iz_dx;
-        z = 65536.0f / iz;
-        const int32_t ds = step_toward_zero(s2 - s, shift);
-        const int32_t dt = step_toward_zero(t2 - t, shift);
-        write_piece_groups(dst, Piece, s, t, ds, dt, surface, stride16);
-        s_before = s, t_before = t, ds_before = ds, dt_before = dt;
-        dst += Piece;
-        s = s2;
-        t = t2;
+    __m128i s4, t4, ds4 = _mm_setzero_si128(), dt4 = _mm_setzero_si128();
+    // The group before (for a short last piece after a whole group).
+    __m128i s_previous = _mm_setzero_si128(), t_previous = _mm_setzero_si128();
+    next_ends(s4, t4);
+    int k = 0;
+    // Groups of four full pieces.
+    for (; full - k >= 4; k += 4) {
+        __m128i s_next, t_next;
+        next_ends(s_next, t_next);
+        ds4 = piece_steps<shift>(s4, s_next);
+        dt4 = piece_steps<shift>(t4, t_next);
+        write_full_piece<Piece>(dst, broadcast<0>(s4), broadcast<0>(t4), broadcast<0>(ds4), broadcast<0>(dt4), surface, stride16);
+        write_full_piece<Piece>(dst + Piece, broadcast<1>(s4), broadcast<1>(t4), broadcast<1>(ds4), broadcast<1>(dt4), surface, stride16);
+        write_full_piece<Piece>(dst + 2 * Piece, broadcast<2>(s4), broadcast<2>(t4), broadcast<2>(ds4), broadcast<2>(dt4), surface, stride16);
+        write_full_piece<Piece>(dst + 3 * Piece, broadcast<3>(s4), broadcast<3>(t4), broadcast<3>(ds4), broadcast<3>(dt4), surface, stride16);
+        dst += 4 * Piece;
+        s_previous = s4;
+        t_previous = t4;
+        s4 = s_next;
+        t4 = t_next;
     }
-    const int n = remaining;
+    // The ends of this group's full pieces (0 to 3 of them) lie in the group.
+    const int rest = full - k;
+    const __m128i ds_rest = piece_steps<shift>(s4, s4), dt_rest = piece_steps<shift>(t4, t4);
+    if (rest > 0) {
+        write_full_piece<Piece>(dst, broadcast<0>(s4), broadcast<0>(t4), broadcast<0>(ds_rest), broadcast<0>(dt_rest), surface, stride16);
+        if (rest > 1)
+            write_full_piece<Piece>(dst + Piece, broadcast<1>(s4), broadcast<1>(t4), broadcast<1>(ds_rest), broadcast<1>(dt_rest), surface, stride16);
+        if (rest > 2)
+            write_full_piece<Piece>(dst + 2 * Piece, broadcast<2>(s4), broadcast<2>(t4), broadcast<2>(ds_rest), broadcast<2>(dt_rest), surface, stride16);
+        dst += rest * Piece;
+    }
+    const int32_t s = _mm_cvtsi128_si32(broadcast(s4, rest)), t = _mm_cvtsi128_si32(broadcast(t4, rest));
     int32_t ds = 0, dt = 0;
     if (n > 1) {
-        sz += float(n - 1) * g.sz_dx;
-        tz += float(n - 1) * g.tz_dx;
-        const float iz_last = iz_row + g.iz_dx * float(x0 + count - 1);
-        const float z_last = 65536.0f / iz_last;
-        const int32_t s2 = coordinate(sz, z_last, g.s_adjust, g.s_max);
-        const int32_t t2 = coordinate(tz, z_last, g.t_adjust, g.t_max);
-        ds = divide_toward_zero(s2 - s, n - 1);
-        dt = divide_toward_zero(t2 - t, n - 1);
+        // The last piece ends at the span's last pixel, its 1/z taken from
+        // the row's start rather than summed.
+        const __m128 sums_last =
+            _mm_add_ps(_mm_load_ps(sums[turn ^ 1][rest]), _mm_mul_ps(planes.dx, _mm_set1_ps(float(n - 1))));
+        const __m128 at_last = _mm_add_ps(at_row, _mm_mul_ps(planes.dx, _mm_set1_ps(float(x0 + count - 1))));
+        const __m128 z_last = _mm_div_ps(scale, _mm_shuffle_ps(at_last, at_last, _MM_SHUFFLE(2, 2, 2, 2)));
+        const __m128i st = coordinates4(_mm_mul_ps(sums_last, z_last), planes.st_adjust, planes.st_max);
+        ds = divide_toward_zero(_mm_cvtsi128_si32(st) - s, n - 1);
+        dt = divide_toward_zero(_mm_cvtsi128_si32(_mm_shuffle_epi32(st, _MM_SHUFFLE(1, 1, 1, 1))) - t, n - 1);
     }
     if (n >= 8) {
         write_piece_groups(dst, n, s, t, ds, dt, surface, stride16);
         return;
     }
-    // The group's first 8 - n lanes are the last pixels of the piece before;
-    // the rest, this piece's pixels (its lanes before them are not used).
+    // The group's first 8 - n lanes are the last pixels of the piece before
+    // (full is at least 1 here); the rest, this piece's pixels (its lanes
+    // before them are not used).
     const int back = 8 - n;
     const uint32_t before = uint32_t(Piece - back);
+    const int lane = (rest + 3) & 3;
+    const int32_t s_before = _mm_cvtsi128_si32(broadcast(rest > 0 ? s4 : s_previous, lane));
+    const int32_t t_before = _mm_cvtsi128_si32(broadcast(rest > 0 ? t4 : t_previous, lane));
+    const int32_t ds_before = _mm_cvtsi128_si32(broadcast(rest > 0 ? ds_rest : ds4, lane));
+    const int32_t dt_before = _mm_cvtsi128_si32(broadcast(rest > 0 ? dt_rest : dt4, lane));
     const __m128i before_index = indices(lanes(int32_t(uint32_t(s_before) + before * uint32_t(ds_before)), ds_before),
                                       lanes(int32_t(uint32_t(t_before) + before * uint32_t(dt_before)), dt_before),
                                       stride16);
@@ -348,22 +482,29 @@ void draw_span_groups(uint16_t* row, int x0, int count, float sz_row, float tz_r
 #endif
 
 // The fast fill's span: in groups of eight where it can, else pixel by pixel.
-void draw_span_fast(uint16_t* row, int x0, int count, float sz_row, float tz_row, float iz_row,
-                    const SpanGradients& g, int piece, [[maybe_unused]] bool small_surface)
-{
 #if TARVOK_SSE2
-    if (small_surface && count >= 8 && piece == 32) {
-        draw_span_groups<32>(row, x0, count, sz_row, tz_row, iz_row, g);
+void draw_span_fast(uint16_t* row, int x0, int count, float sz_row, float tz_row, float iz_row,
+                    const SpanGradients& g, int piece, bool small_surface, const SpanPlanes& planes)
+{
+    if (small_surface && count >= 8 && count <= kGroupSpanLimit) {
+        const __m128 at_row = _mm_setr_ps(sz_row, tz_row, iz_row, 0.0f);
+        if (piece == 32)
+            draw_span_groups<32>(row, x0, count, at_row, planes, g);
+        else
+            draw_span_groups<16>(row, x0, count, at_row, planes, g);
         return;
     }
-    if (small_surface && count >= 8 && piece == 16) {
-        draw_span_groups<16>(row, x0, count, sz_row, tz_row, iz_row, g);
-        return;
-    }
-#endif
     if (count > 0)
         draw_span<true>(row, x0, count, sz_row, tz_row, iz_row, g, piece);
 }
+#else
+void draw_span_fast(uint16_t* row, int x0, int count, float sz_row, float tz_row, float iz_row,
+                    const SpanGradients& g, int piece)
+{
+    if (count > 0)
+        draw_span<true>(row, x0, count, sz_row, tz_row, iz_row, g, piece);
+}
+#endif
 
 struct Walker {
     int at;
@@ -412,7 +553,7 @@ void fill(const FillTarget& target, const ScreenPolygon& o, const SpanGradients&
         else if (o.v[i].y > o.v[bottom].y)
             bottom = i;
     }
-    const bool small_surface = int64_t(g.t_max >> 16) * g.stride + (g.s_max >> 16) <= 0xFFFF;
+    [[maybe_unused]] const bool small_surface = int64_t(g.t_max >> 16) * g.stride + (g.s_max >> 16) <= 0xFFFF;
     Walker left{top, 0, 0, 0}, right{top, 0, 0, 0};
     if (!advance(right, o, -1, bottom) || !advance(left, o, 1, bottom))
         return;
@@ -420,6 +561,9 @@ void fill(const FillTarget& target, const ScreenPolygon& o, const SpanGradients&
     float sz_row = g.sz_dy * float(y) + g.sz_0;
     float tz_row = g.tz_dy * float(y) + g.tz_0;
     float iz_row = g.iz_dy * float(y) + g.iz_0;
+#if TARVOK_SSE2
+    const SpanPlanes planes = span_planes(g);
+#endif
     for (;;) {
         if (y >= 0 && y < target.height) {
             int x0 = (left.x + 0xFFFF) >> 16;
@@ -430,8 +574,13 @@ void fill(const FillTarget& target, const ScreenPolygon& o, const SpanGradients&
             if (x1 > target.width)
                 x1 = target.width;
             uint16_t* row = target.pixels + ptrdiff_t(y) * target.pitch;
+#if TARVOK_SSE2
             if (Fast)
-                draw_span_fast(row, x0, x1 - x0, sz_row, tz_row, iz_row, g, piece, small_surface);
+                draw_span_fast(row, x0, x1 - x0, sz_row, tz_row, iz_row, g, piece, small_surface, planes);
+#else
+            if (Fast)
+                draw_span_fast(row, x0, x1 - x0, sz_row, tz_row, iz_row, g, piece);
+#endif
             else if (x1 - x0 > 0)
                 draw_span<false>(row, x0, x1 - x0, sz_row, tz_row, iz_row, g, piece);
         }
