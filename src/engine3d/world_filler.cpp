@@ -369,22 +369,29 @@ inline __m128i piece_steps(__m128i starts, __m128i following)
                           Shift);
 }
 
-// A span of at least eight pixels over a surface whose indices fit 16 bits
-// (every world surface: at most 256 x 256 pixels).
-// The same pieces, coordinates and steps as draw_span, four piece ends at a
-// time: the running sums of s/z, t/z and 1/z are the same additions in the
-// same order (one vector, a lane each), and the divisions, products and
-// limits of four ends go together, one lane each. The full pieces come
-// first, then the last one. A last piece shorter than eight pixels is
-// written as one group with the end of the piece before it.
+// A span's coordinates, worked out before its pixels are written: the
+// starts and steps of its full pieces, then its last piece.
+constexpr int kPlanEnds = kGroupSpanLimit / 16 + 4;
+struct SpanPlan {
+    uint16_t* dst;
+    // Full pieces, then the last piece's pixels (1 to the piece length).
+    int full, n;
+    int32_t s, t, ds, dt;
+    alignas(16) int32_t s_at[kPlanEnds];
+    alignas(16) int32_t t_at[kPlanEnds];
+    alignas(16) int32_t ds_at[kPlanEnds];
+    alignas(16) int32_t dt_at[kPlanEnds];
+};
+
+// The same pieces, coordinates and steps as draw_span for a span of 1 to
+// kGroupSpanLimit pixels, four piece ends at a time: the running sums of
+// s/z, t/z and 1/z are the same additions in the same order (one vector, a
+// lane each), and the divisions, products and limits of four ends go
+// together, one lane each.
 template <int Piece>
-void draw_span_groups(uint16_t* row, int x0, int count, __m128 at_row, const SpanPlanes& planes,
-                      const SpanGradients& g)
+void plan_span(SpanPlan& plan, uint16_t* row, int x0, int count, __m128 at_row, const SpanPlanes& planes)
 {
     constexpr int shift = Piece == 32 ? 5 : 4;
-    const uint16_t* surface = g.surface;
-    const __m128i stride16 = planes.stride16;
-    // Pieces before the last one, and the last one's pixels (1 to Piece).
     const int full = (count - 1) / Piece;
     const int n = count - full * Piece;
     const __m128 step = _mm_mul_ps(planes.dx, _mm_set1_ps(float(Piece)));
@@ -409,39 +416,25 @@ void draw_span_groups(uint16_t* row, int x0, int count, __m128 at_row, const Spa
         s = coordinates4(_mm_mul_ps(a, z), planes.s_adjust, planes.s_max);
         t = coordinates4(_mm_mul_ps(b, z), planes.t_adjust, planes.t_max);
     };
-    uint16_t* dst = row + x0;
-    __m128i s4, t4, ds4 = _mm_setzero_si128(), dt4 = _mm_setzero_si128();
-    // The group before (for a short last piece after a whole group).
-    __m128i s_previous = _mm_setzero_si128(), t_previous = _mm_setzero_si128();
+    auto keep = [&](int k, __m128i s, __m128i t, __m128i ds, __m128i dt) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(plan.s_at + k), s);
+        _mm_store_si128(reinterpret_cast<__m128i*>(plan.t_at + k), t);
+        _mm_store_si128(reinterpret_cast<__m128i*>(plan.ds_at + k), ds);
+        _mm_store_si128(reinterpret_cast<__m128i*>(plan.dt_at + k), dt);
+    };
+    __m128i s4, t4;
     next_ends(s4, t4);
     int k = 0;
-    // Groups of four full pieces.
     for (; full - k >= 4; k += 4) {
         __m128i s_next, t_next;
         next_ends(s_next, t_next);
-        ds4 = piece_steps<shift>(s4, s_next);
-        dt4 = piece_steps<shift>(t4, t_next);
-        write_full_piece<Piece>(dst, broadcast<0>(s4), broadcast<0>(t4), broadcast<0>(ds4), broadcast<0>(dt4), surface, stride16);
-        write_full_piece<Piece>(dst + Piece, broadcast<1>(s4), broadcast<1>(t4), broadcast<1>(ds4), broadcast<1>(dt4), surface, stride16);
-        write_full_piece<Piece>(dst + 2 * Piece, broadcast<2>(s4), broadcast<2>(t4), broadcast<2>(ds4), broadcast<2>(dt4), surface, stride16);
-        write_full_piece<Piece>(dst + 3 * Piece, broadcast<3>(s4), broadcast<3>(t4), broadcast<3>(ds4), broadcast<3>(dt4), surface, stride16);
-        dst += 4 * Piece;
-        s_previous = s4;
-        t_previous = t4;
+        keep(k, s4, t4, piece_steps<shift>(s4, s_next), piece_steps<shift>(t4, t_next));
         s4 = s_next;
         t4 = t_next;
     }
     // The ends of this group's full pieces (0 to 3 of them) lie in the group.
     const int rest = full - k;
-    const __m128i ds_rest = piece_steps<shift>(s4, s4), dt_rest = piece_steps<shift>(t4, t4);
-    if (rest > 0) {
-        write_full_piece<Piece>(dst, broadcast<0>(s4), broadcast<0>(t4), broadcast<0>(ds_rest), broadcast<0>(dt_rest), surface, stride16);
-        if (rest > 1)
-            write_full_piece<Piece>(dst + Piece, broadcast<1>(s4), broadcast<1>(t4), broadcast<1>(ds_rest), broadcast<1>(dt_rest), surface, stride16);
-        if (rest > 2)
-            write_full_piece<Piece>(dst + 2 * Piece, broadcast<2>(s4), broadcast<2>(t4), broadcast<2>(ds_rest), broadcast<2>(dt_rest), surface, stride16);
-        dst += rest * Piece;
-    }
+    keep(k, s4, t4, piece_steps<shift>(s4, s4), piece_steps<shift>(t4, t4));
     const int32_t s = _mm_cvtsi128_si32(broadcast(s4, rest)), t = _mm_cvtsi128_si32(broadcast(t4, rest));
     int32_t ds = 0, dt = 0;
     if (n > 1) {
@@ -455,54 +448,62 @@ void draw_span_groups(uint16_t* row, int x0, int count, __m128 at_row, const Spa
         ds = divide_toward_zero(_mm_cvtsi128_si32(st) - s, n - 1);
         dt = divide_toward_zero(_mm_cvtsi128_si32(_mm_shuffle_epi32(st, _MM_SHUFFLE(1, 1, 1, 1))) - t, n - 1);
     }
+    plan.dst = row + x0;
+    plan.full = full;
+    plan.n = n;
+    plan.s = s;
+    plan.t = t;
+    plan.ds = ds;
+    plan.dt = dt;
+}
+
+// The pixels of a planned span over a surface whose indices fit 16 bits
+// (every world surface: at most 256 x 256 pixels), in groups of eight. The
+// full pieces come first, then the last one. A last piece shorter than eight
+// pixels after a full one is written as one group with the end of the piece
+// before it; a span shorter than eight pixels, pixel by pixel.
+template <int Piece>
+void draw_plan_groups(const SpanPlan& p, const SpanGradients& g, __m128i stride16)
+{
+    const uint16_t* surface = g.surface;
+    uint16_t* dst = p.dst;
+    for (int k = 0; k < p.full; ++k, dst += Piece)
+        write_full_piece<Piece>(dst, _mm_set1_epi32(p.s_at[k]), _mm_set1_epi32(p.t_at[k]), _mm_set1_epi32(p.ds_at[k]),
+                                _mm_set1_epi32(p.dt_at[k]), surface, stride16);
+    const int n = p.n;
     if (n >= 8) {
-        write_piece_groups(dst, n, s, t, ds, dt, surface, stride16);
+        write_piece_groups(dst, n, p.s, p.t, p.ds, p.dt, surface, stride16);
         return;
     }
-    // The group's first 8 - n lanes are the last pixels of the piece before
-    // (full is at least 1 here); the rest, this piece's pixels (its lanes
-    // before them are not used).
+    if (p.full == 0) {
+        write_piece_fast(dst, n, p.s, p.t, p.ds, p.dt, g);
+        return;
+    }
+    // The group's first 8 - n lanes are the last pixels of the piece before;
+    // the rest, this piece's pixels (its lanes before them are not used).
     const int back = 8 - n;
     const uint32_t before = uint32_t(Piece - back);
-    const int lane = (rest + 3) & 3;
-    const int32_t s_before = _mm_cvtsi128_si32(broadcast(rest > 0 ? s4 : s_previous, lane));
-    const int32_t t_before = _mm_cvtsi128_si32(broadcast(rest > 0 ? t4 : t_previous, lane));
-    const int32_t ds_before = _mm_cvtsi128_si32(broadcast(rest > 0 ? ds_rest : ds4, lane));
-    const int32_t dt_before = _mm_cvtsi128_si32(broadcast(rest > 0 ? dt_rest : dt4, lane));
+    const int32_t s_before = p.s_at[p.full - 1], t_before = p.t_at[p.full - 1];
+    const int32_t ds_before = p.ds_at[p.full - 1], dt_before = p.dt_at[p.full - 1];
     const __m128i before_index = indices(lanes(int32_t(uint32_t(s_before) + before * uint32_t(ds_before)), ds_before),
                                       lanes(int32_t(uint32_t(t_before) + before * uint32_t(dt_before)), dt_before),
                                       stride16);
     const __m128i new_index =
-        indices(lanes(int32_t(uint32_t(s) - uint32_t(back) * uint32_t(ds)), ds),
-                lanes(int32_t(uint32_t(t) - uint32_t(back) * uint32_t(dt)), dt), stride16);
+        indices(lanes(int32_t(uint32_t(p.s) - uint32_t(back) * uint32_t(p.ds)), p.ds),
+                lanes(int32_t(uint32_t(p.t) - uint32_t(back) * uint32_t(p.dt)), p.dt), stride16);
     const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kTailMasks.of[n]));
     write_eight(dst - back, surface,
                 _mm_or_si128(_mm_and_si128(mask, new_index), _mm_andnot_si128(mask, before_index)));
 }
-#endif
 
-// The fast fill's span: in groups of eight where it can, else pixel by pixel.
-#if TARVOK_SSE2
-void draw_span_fast(uint16_t* row, int x0, int count, float sz_row, float tz_row, float iz_row,
-                    const SpanGradients& g, int piece, bool small_surface, const SpanPlanes& planes)
+// The pixels of a planned span over any surface, pixel by pixel.
+template <int Piece>
+void draw_plan_pixels(const SpanPlan& p, const SpanGradients& g)
 {
-    if (small_surface && count >= 8 && count <= kGroupSpanLimit) {
-        const __m128 at_row = _mm_setr_ps(sz_row, tz_row, iz_row, 0.0f);
-        if (piece == 32)
-            draw_span_groups<32>(row, x0, count, at_row, planes, g);
-        else
-            draw_span_groups<16>(row, x0, count, at_row, planes, g);
-        return;
-    }
-    if (count > 0)
-        draw_span<true>(row, x0, count, sz_row, tz_row, iz_row, g, piece);
-}
-#else
-void draw_span_fast(uint16_t* row, int x0, int count, float sz_row, float tz_row, float iz_row,
-                    const SpanGradients& g, int piece)
-{
-    if (count > 0)
-        draw_span<true>(row, x0, count, sz_row, tz_row, iz_row, g, piece);
+    uint16_t* dst = p.dst;
+    for (int k = 0; k < p.full; ++k, dst += Piece)
+        write_piece_fast(dst, Piece, p.s_at[k], p.t_at[k], p.ds_at[k], p.dt_at[k], g);
+    write_piece_fast(dst, p.n, p.s, p.t, p.ds, p.dt, g);
 }
 #endif
 
@@ -541,8 +542,10 @@ bool advance(Walker& w, const ScreenPolygon& o, int direction, int bottom)
     }
 }
 
-template <bool Fast>
-void fill(const FillTarget& target, const ScreenPolygon& o, const SpanGradients& g, int piece)
+// Calls span(row, x0, count, sz_row, tz_row, iz_row) for every row of the
+// outline inside the picture, top to bottom (count may be 0 or less).
+template <typename Span>
+void walk_rows(const FillTarget& target, const ScreenPolygon& o, const SpanGradients& g, Span&& span)
 {
     if (o.count < 3)
         return;
@@ -553,7 +556,6 @@ void fill(const FillTarget& target, const ScreenPolygon& o, const SpanGradients&
         else if (o.v[i].y > o.v[bottom].y)
             bottom = i;
     }
-    [[maybe_unused]] const bool small_surface = int64_t(g.t_max >> 16) * g.stride + (g.s_max >> 16) <= 0xFFFF;
     Walker left{top, 0, 0, 0}, right{top, 0, 0, 0};
     if (!advance(right, o, -1, bottom) || !advance(left, o, 1, bottom))
         return;
@@ -561,9 +563,6 @@ void fill(const FillTarget& target, const ScreenPolygon& o, const SpanGradients&
     float sz_row = g.sz_dy * float(y) + g.sz_0;
     float tz_row = g.tz_dy * float(y) + g.tz_0;
     float iz_row = g.iz_dy * float(y) + g.iz_0;
-#if TARVOK_SSE2
-    const SpanPlanes planes = span_planes(g);
-#endif
     for (;;) {
         if (y >= 0 && y < target.height) {
             int x0 = (left.x + 0xFFFF) >> 16;
@@ -573,16 +572,7 @@ void fill(const FillTarget& target, const ScreenPolygon& o, const SpanGradients&
                 x0 = 0;
             if (x1 > target.width)
                 x1 = target.width;
-            uint16_t* row = target.pixels + ptrdiff_t(y) * target.pitch;
-#if TARVOK_SSE2
-            if (Fast)
-                draw_span_fast(row, x0, x1 - x0, sz_row, tz_row, iz_row, g, piece, small_surface, planes);
-#else
-            if (Fast)
-                draw_span_fast(row, x0, x1 - x0, sz_row, tz_row, iz_row, g, piece);
-#endif
-            else if (x1 - x0 > 0)
-                draw_span<false>(row, x0, x1 - x0, sz_row, tz_row, iz_row, g, piece);
+            span(target.pixels + ptrdiff_t(y) * target.pitch, x0, x1 - x0, sz_row, tz_row, iz_row);
         }
         sz_row += g.sz_dy;
         tz_row += g.tz_dy;
@@ -603,11 +593,65 @@ void fill(const FillTarget& target, const ScreenPolygon& o, const SpanGradients&
     }
 }
 
+template <bool Fast>
+void fill(const FillTarget& target, const ScreenPolygon& o, const SpanGradients& g, int piece)
+{
+    walk_rows(target, o, g, [&](uint16_t* row, int x0, int count, float sz_row, float tz_row, float iz_row) {
+        if (count > 0)
+            draw_span<Fast>(row, x0, count, sz_row, tz_row, iz_row, g, piece);
+    });
+}
+
+#if TARVOK_SSE2
+// The fast fill: each row's span is planned, and the row before it drawn,
+// before the walk moves on, so that the divisions and limits of one span go
+// on while the pixels of the one before are written. (The rows of one
+// polygon do not overlap, and the last one is drawn before the polygon is
+// done, so the order of the writes does not show.)
+template <int Piece>
+void fill_planned(const FillTarget& target, const ScreenPolygon& o, const SpanGradients& g)
+{
+    const bool small_surface = int64_t(g.t_max >> 16) * g.stride + (g.s_max >> 16) <= 0xFFFF;
+    const SpanPlanes planes = span_planes(g);
+    SpanPlan plans[2];
+    int next = 0;
+    bool waiting = false;
+    auto draw = [&](const SpanPlan& p) {
+        if (small_surface)
+            draw_plan_groups<Piece>(p, g, planes.stride16);
+        else
+            draw_plan_pixels<Piece>(p, g);
+    };
+    walk_rows(target, o, g, [&](uint16_t* row, int x0, int count, float sz_row, float tz_row, float iz_row) {
+        if (count <= 0)
+            return;
+        if (count > kGroupSpanLimit) {
+            draw_span<true>(row, x0, count, sz_row, tz_row, iz_row, g, Piece);
+            return;
+        }
+        plan_span<Piece>(plans[next], row, x0, count, _mm_setr_ps(sz_row, tz_row, iz_row, 0.0f), planes);
+        if (waiting)
+            draw(plans[next ^ 1]);
+        waiting = true;
+        next ^= 1;
+    });
+    if (waiting)
+        draw(plans[next ^ 1]);
+}
+#endif
+
 }  // namespace
 
 void fill_polygon(const FillTarget& target, const ScreenPolygon& outline, const SpanGradients& g, int piece)
 {
+#if TARVOK_SSE2
+    if (piece == 32)
+        fill_planned<32>(target, outline, g);
+    else
+        fill_planned<16>(target, outline, g);
+#else
     fill<true>(target, outline, g, piece);
+#endif
 }
 
 void fill_polygon_plain(const FillTarget& target, const ScreenPolygon& outline, const SpanGradients& g, int piece)
