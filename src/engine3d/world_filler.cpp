@@ -3,6 +3,9 @@
 #include <cmath>
 
 #include "base/simd.h"
+#if TARVOK_SSE2
+#include <immintrin.h>
+#endif
 
 #include "driver/frame_contract.h"
 #include "engine3d/surface_cache.h"
@@ -203,14 +206,23 @@ void draw_span(uint16_t* row, int x0, int count, float sz_row, float tz_row, flo
     }
 }
 
+// The fast fill's forms are one body of code, inlined whole into each
+// form's entry point (flatten), so that the AVX2 entry compiles all of it
+// with that instruction set (three-operand forms) and its own pixel loops.
+#define TARVOK_INLINE inline
+
 #if TARVOK_SSE2
+#define TARVOK_AVX2 __attribute__((target("avx2")))
+
+enum class Form { Sse2, Avx2 };
+
 // The 32-bit coordinates of eight pixels from base on in steps of d, in two
 // registers of four lanes (wrapping like the pixel loop's additions).
 struct Lanes {
     __m128i lo, hi;
 };
 
-inline Lanes lanes(int32_t base, int32_t d)
+TARVOK_INLINE Lanes lanes(int32_t base, int32_t d)
 {
     const uint32_t b = uint32_t(base), u = uint32_t(d);
     const __m128i lo = _mm_set_epi32(int32_t(b + 3 * u), int32_t(b + 2 * u), int32_t(b + u), int32_t(b));
@@ -218,7 +230,7 @@ inline Lanes lanes(int32_t base, int32_t d)
 }
 
 // The 16-bit surface indices (row x stride + column) of eight pixels.
-inline __m128i indices(const Lanes& s, const Lanes& t, __m128i stride16)
+TARVOK_INLINE __m128i indices(const Lanes& s, const Lanes& t, __m128i stride16)
 {
     const __m128i col = _mm_packs_epi32(_mm_srai_epi32(s.lo, 16), _mm_srai_epi32(s.hi, 16));
     const __m128i row = _mm_packs_epi32(_mm_srai_epi32(t.lo, 16), _mm_srai_epi32(t.hi, 16));
@@ -227,7 +239,7 @@ inline __m128i indices(const Lanes& s, const Lanes& t, __m128i stride16)
 
 // Reads the eight texels and writes them with one store: the indices leave
 // the register four at a time through a general register.
-inline void write_eight(uint16_t* dst, const uint16_t* surface, __m128i index)
+TARVOK_INLINE void write_eight(uint16_t* dst, const uint16_t* surface, __m128i index)
 {
     const uint64_t a = uint64_t(_mm_cvtsi128_si64(index));
     const uint64_t b = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(index, index)));
@@ -257,7 +269,7 @@ constexpr TailMasks kTailMasks;
 // The pixels of one piece of at least eight: groups of eight, the last one
 // moved back to end with the piece (it writes some pixels a second time, with
 // the same texels).
-inline void write_piece_groups(uint16_t* dst, int n, int32_t s, int32_t t, int32_t ds, int32_t dt,
+TARVOK_INLINE void write_piece_groups(uint16_t* dst, int n, int32_t s, int32_t t, int32_t ds, int32_t dt,
                                const uint16_t* surface, __m128i stride16)
 {
     Lanes sl = lanes(s, ds), tl = lanes(t, dt);
@@ -307,7 +319,7 @@ SpanPlanes span_planes(const SpanGradients& g)
 // coordinate() in four lanes, from the products f = value/z x z: the same
 // limits in the same order (a NaN takes the lower one, as maxps returns its
 // second operand then), the truncation and the adjust.
-inline __m128i coordinates4(__m128 f, __m128i adjust, __m128i max)
+TARVOK_INLINE __m128i coordinates4(__m128 f, __m128i adjust, __m128i max)
 {
     f = _mm_max_ps(f, _mm_set1_ps(-1073741824.0f));
     f = _mm_min_ps(f, _mm_set1_ps(1073741824.0f));
@@ -318,7 +330,7 @@ inline __m128i coordinates4(__m128 f, __m128i adjust, __m128i max)
 }
 
 // (0, d, 2d, 3d) from d in every lane, wrapping as the pixel loop's sums do.
-inline __m128i ramp(__m128i d)
+TARVOK_INLINE __m128i ramp(__m128i d)
 {
     const __m128i odd = _mm_setr_epi32(0, -1, 0, -1), high = _mm_setr_epi32(0, 0, -1, -1);
     return _mm_add_epi32(_mm_and_si128(d, odd), _mm_and_si128(_mm_add_epi32(d, d), high));
@@ -328,7 +340,7 @@ inline __m128i ramp(__m128i d)
 // every lane: the lanes of write_piece_groups, made without leaving the
 // vector registers.
 template <int Piece>
-inline void write_full_piece(uint16_t* dst, __m128i s, __m128i t, __m128i ds, __m128i dt, const uint16_t* surface,
+TARVOK_INLINE void write_full_piece(uint16_t* dst, __m128i s, __m128i t, __m128i ds, __m128i dt, const uint16_t* surface,
                              __m128i stride16)
 {
     Lanes sl, tl;
@@ -345,13 +357,13 @@ inline void write_full_piece(uint16_t* dst, __m128i s, __m128i t, __m128i ds, __
 }
 
 template <int Lane>
-inline __m128i broadcast(__m128i v)
+TARVOK_INLINE __m128i broadcast(__m128i v)
 {
     return _mm_shuffle_epi32(v, Lane * 0x55);
 }
 
 // Lane j (0 to 3) of v in every lane.
-inline __m128i broadcast(__m128i v, int j)
+TARVOK_INLINE __m128i broadcast(__m128i v, int j)
 {
     __m128i x = _mm_and_si128(v, _mm_cmpeq_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(j)));
     x = _mm_or_si128(x, _mm_shuffle_epi32(x, _MM_SHUFFLE(1, 0, 3, 2)));
@@ -362,7 +374,7 @@ inline __m128i broadcast(__m128i v, int j)
 // one (starts holds the four, following the four after them), divided by the
 // piece length toward zero.
 template <int Shift>
-inline __m128i piece_steps(__m128i starts, __m128i following)
+TARVOK_INLINE __m128i piece_steps(__m128i starts, __m128i following)
 {
     const __m128i d = _mm_sub_epi32(_mm_or_si128(_mm_srli_si128(starts, 4), _mm_slli_si128(following, 12)), starts);
     return _mm_srai_epi32(_mm_add_epi32(d, _mm_and_si128(_mm_srai_epi32(d, 31), _mm_set1_epi32((1 << Shift) - 1))),
@@ -389,7 +401,7 @@ struct SpanPlan {
 // lane each), and the divisions, products and limits of four ends go
 // together, one lane each.
 template <int Piece>
-void plan_span(SpanPlan& plan, uint16_t* row, int x0, int count, __m128 at_row, const SpanPlanes& planes)
+TARVOK_INLINE void plan_span(SpanPlan& plan, uint16_t* row, int x0, int count, __m128 at_row, const SpanPlanes& planes)
 {
     constexpr int shift = Piece == 32 ? 5 : 4;
     const int full = (count - 1) / Piece;
@@ -463,7 +475,7 @@ void plan_span(SpanPlan& plan, uint16_t* row, int x0, int count, __m128 at_row, 
 // pixels after a full one is written as one group with the end of the piece
 // before it; a span shorter than eight pixels, pixel by pixel.
 template <int Piece>
-void draw_plan_groups(const SpanPlan& p, const SpanGradients& g, __m128i stride16)
+TARVOK_INLINE void draw_plan_groups_sse2(const SpanPlan& p, const SpanGradients& g, __m128i stride16)
 {
     const uint16_t* surface = g.surface;
     uint16_t* dst = p.dst;
@@ -496,9 +508,101 @@ void draw_plan_groups(const SpanPlan& p, const SpanGradients& g, __m128i stride1
                 _mm_or_si128(_mm_and_si128(mask, new_index), _mm_andnot_si128(mask, before_index)));
 }
 
+// The AVX2 form's pixel loops: the eight lanes of s and of t in one
+// register each, and 32-bit surface indices made by one multiply-add of the
+// two 16-bit halves (column x 1 + row x stride; every lane lies inside the
+// surface, so both halves are small and positive).
+TARVOK_AVX2 TARVOK_INLINE void write_eight_avx2(uint16_t* dst, const uint16_t* surface, __m256i s, __m256i t,
+                                                __m256i column_row)
+{
+    const __m256i pairs = _mm256_blend_epi16(_mm256_srli_epi32(s, 16), t, 0xAA);
+    const __m256i index = _mm256_madd_epi16(pairs, column_row);
+    const __m128i low = _mm256_castsi256_si128(index), high = _mm256_extracti128_si256(index, 1);
+    const uint64_t a = uint64_t(_mm_cvtsi128_si64(low)), b = uint64_t(_mm_extract_epi64(low, 1));
+    const uint64_t c = uint64_t(_mm_cvtsi128_si64(high)), d = uint64_t(_mm_extract_epi64(high, 1));
+    __m128i v = _mm_cvtsi32_si128(surface[uint32_t(a)]);
+    v = _mm_insert_epi16(v, surface[a >> 32], 1);
+    v = _mm_insert_epi16(v, surface[uint32_t(b)], 2);
+    v = _mm_insert_epi16(v, surface[b >> 32], 3);
+    v = _mm_insert_epi16(v, surface[uint32_t(c)], 4);
+    v = _mm_insert_epi16(v, surface[c >> 32], 5);
+    v = _mm_insert_epi16(v, surface[uint32_t(d)], 6);
+    v = _mm_insert_epi16(v, surface[d >> 32], 7);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), v);
+}
+
+// base + (offset + lane) x d in each of eight lanes, wrapping as the pixel
+// loop's sums do.
+TARVOK_AVX2 TARVOK_INLINE __m256i lanes8(int32_t base, int32_t d, int offset)
+{
+    const __m256i lane = _mm256_add_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(offset));
+    return _mm256_add_epi32(_mm256_set1_epi32(base), _mm256_mullo_epi32(_mm256_set1_epi32(d), lane));
+}
+
+// One piece of n >= 8 pixels as write_piece_groups writes it: groups of
+// eight, the last one moved back to end with the piece.
+template <int Piece>
+TARVOK_AVX2 TARVOK_INLINE void write_piece_avx2(uint16_t* dst, int n, int32_t s, int32_t t, int32_t ds, int32_t dt,
+                                                const uint16_t* surface, __m256i column_row)
+{
+    __m256i sl = lanes8(s, ds, 0), tl = lanes8(t, dt, 0);
+    const __m256i s8 = _mm256_set1_epi32(int32_t(8 * uint32_t(ds))), t8 = _mm256_set1_epi32(int32_t(8 * uint32_t(dt)));
+    if (n == Piece) {
+        for (int i = 0; i < Piece; i += 8) {
+            write_eight_avx2(dst + i, surface, sl, tl, column_row);
+            sl = _mm256_add_epi32(sl, s8);
+            tl = _mm256_add_epi32(tl, t8);
+        }
+        return;
+    }
+    for (int i = 0; i + 8 < n; i += 8) {
+        write_eight_avx2(dst + i, surface, sl, tl, column_row);
+        sl = _mm256_add_epi32(sl, s8);
+        tl = _mm256_add_epi32(tl, t8);
+    }
+    write_eight_avx2(dst + n - 8, surface, lanes8(s, ds, n - 8), lanes8(t, dt, n - 8), column_row);
+}
+
+// draw_plan_groups_sse2 in the AVX2 form.
+template <int Piece>
+TARVOK_AVX2 TARVOK_INLINE void draw_plan_groups_avx2(const SpanPlan& p, const SpanGradients& g)
+{
+    const uint16_t* surface = g.surface;
+    const __m256i column_row = _mm256_set1_epi32(int32_t(uint32_t(g.stride) << 16 | 1));
+    uint16_t* dst = p.dst;
+    for (int k = 0; k < p.full; ++k, dst += Piece)
+        write_piece_avx2<Piece>(dst, Piece, p.s_at[k], p.t_at[k], p.ds_at[k], p.dt_at[k], surface, column_row);
+    const int n = p.n;
+    if (n >= 8) {
+        write_piece_avx2<Piece>(dst, n, p.s, p.t, p.ds, p.dt, surface, column_row);
+        return;
+    }
+    if (p.full == 0) {
+        write_piece_fast(dst, n, p.s, p.t, p.ds, p.dt, g);
+        return;
+    }
+    // The group's first 8 - n lanes are the last pixels of the piece before,
+    // the rest this piece's pixels.
+    const int back = 8 - n;
+    const int k = p.full - 1;
+    const __m256i mine = _mm256_cmpgt_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(back - 1));
+    const __m256i sl = _mm256_blendv_epi8(lanes8(p.s_at[k], p.ds_at[k], Piece - back), lanes8(p.s, p.ds, -back), mine);
+    const __m256i tl = _mm256_blendv_epi8(lanes8(p.t_at[k], p.dt_at[k], Piece - back), lanes8(p.t, p.dt, -back), mine);
+    write_eight_avx2(dst - back, surface, sl, tl, column_row);
+}
+
+template <Form F, int Piece>
+TARVOK_INLINE void draw_plan_groups(const SpanPlan& p, const SpanGradients& g, __m128i stride16)
+{
+    if constexpr (F == Form::Avx2)
+        draw_plan_groups_avx2<Piece>(p, g);
+    else
+        draw_plan_groups_sse2<Piece>(p, g, stride16);
+}
+
 // The pixels of a planned span over any surface, pixel by pixel.
 template <int Piece>
-void draw_plan_pixels(const SpanPlan& p, const SpanGradients& g)
+TARVOK_INLINE void draw_plan_pixels(const SpanPlan& p, const SpanGradients& g)
 {
     uint16_t* dst = p.dst;
     for (int k = 0; k < p.full; ++k, dst += Piece)
@@ -545,7 +649,7 @@ bool advance(Walker& w, const ScreenPolygon& o, int direction, int bottom)
 // Calls span(row, x0, count, sz_row, tz_row, iz_row) for every row of the
 // outline inside the picture, top to bottom (count may be 0 or less).
 template <typename Span>
-void walk_rows(const FillTarget& target, const ScreenPolygon& o, const SpanGradients& g, Span&& span)
+TARVOK_INLINE void walk_rows(const FillTarget& target, const ScreenPolygon& o, const SpanGradients& g, Span&& span)
 {
     if (o.count < 3)
         return;
@@ -608,21 +712,24 @@ void fill(const FillTarget& target, const ScreenPolygon& o, const SpanGradients&
 // on while the pixels of the one before are written. (The rows of one
 // polygon do not overlap, and the last one is drawn before the polygon is
 // done, so the order of the writes does not show.)
-template <int Piece>
-void fill_planned(const FillTarget& target, const ScreenPolygon& o, const SpanGradients& g)
-{
-    const bool small_surface = int64_t(g.t_max >> 16) * g.stride + (g.s_max >> 16) <= 0xFFFF;
-    const SpanPlanes planes = span_planes(g);
+template <Form F, int Piece>
+struct PlannedRows {
+    const SpanGradients& g;
+    SpanPlanes planes;
+    bool small_surface;
     SpanPlan plans[2];
     int next = 0;
     bool waiting = false;
-    auto draw = [&](const SpanPlan& p) {
+
+    TARVOK_INLINE void draw(const SpanPlan& p)
+    {
         if (small_surface)
-            draw_plan_groups<Piece>(p, g, planes.stride16);
+            draw_plan_groups<F, Piece>(p, g, planes.stride16);
         else
             draw_plan_pixels<Piece>(p, g);
-    };
-    walk_rows(target, o, g, [&](uint16_t* row, int x0, int count, float sz_row, float tz_row, float iz_row) {
+    }
+    TARVOK_INLINE void operator()(uint16_t* row, int x0, int count, float sz_row, float tz_row, float iz_row)
+    {
         if (count <= 0)
             return;
         if (count > kGroupSpanLimit) {
@@ -634,24 +741,77 @@ void fill_planned(const FillTarget& target, const ScreenPolygon& o, const SpanGr
             draw(plans[next ^ 1]);
         waiting = true;
         next ^= 1;
-    });
-    if (waiting)
-        draw(plans[next ^ 1]);
+    }
+};
+
+template <Form F, int Piece>
+TARVOK_INLINE void fill_planned(const FillTarget& target, const ScreenPolygon& o, const SpanGradients& g)
+{
+    PlannedRows<F, Piece> rows{g, span_planes(g),
+                               int64_t(g.t_max >> 16) * g.stride + (g.s_max >> 16) <= 0xFFFF};
+    walk_rows(target, o, g, rows);
+    if (rows.waiting)
+        rows.draw(rows.plans[rows.next ^ 1]);
+}
+
+[[gnu::flatten]] void fill_sse2(const FillTarget& target, const ScreenPolygon& outline, const SpanGradients& g, int piece)
+{
+    if (piece == 32)
+        fill_planned<Form::Sse2, 32>(target, outline, g);
+    else
+        fill_planned<Form::Sse2, 16>(target, outline, g);
+}
+
+TARVOK_AVX2 [[gnu::flatten]] void fill_avx2(const FillTarget& target, const ScreenPolygon& outline, const SpanGradients& g, int piece)
+{
+    if (piece == 32)
+        fill_planned<Form::Avx2, 32>(target, outline, g);
+    else
+        fill_planned<Form::Avx2, 16>(target, outline, g);
+}
+
+bool has_avx2()
+{
+    return __builtin_cpu_supports("avx2");
+}
+bool always()
+{
+    return true;
 }
 #endif
+
+void fill_portable(const FillTarget& target, const ScreenPolygon& outline, const SpanGradients& g, int piece)
+{
+    fill<true>(target, outline, g, piece);
+}
+
+const FillForm kFillForms[] = {
+#if TARVOK_SSE2
+    {"avx2", has_avx2, fill_avx2},
+    {"sse2", always, fill_sse2},
+#endif
+    {"portable", nullptr, fill_portable},
+};
+
+FillFunction choose_fill_form()
+{
+    for (const FillForm& form : kFillForms)
+        if (!form.usable || form.usable())
+            return form.fill;
+    return fill_portable;
+}
 
 }  // namespace
 
 void fill_polygon(const FillTarget& target, const ScreenPolygon& outline, const SpanGradients& g, int piece)
 {
-#if TARVOK_SSE2
-    if (piece == 32)
-        fill_planned<32>(target, outline, g);
-    else
-        fill_planned<16>(target, outline, g);
-#else
-    fill<true>(target, outline, g, piece);
-#endif
+    static const FillFunction chosen = choose_fill_form();  // once, at the first call
+    chosen(target, outline, g, piece);
+}
+
+std::span<const FillForm> fill_polygon_forms()
+{
+    return kFillForms;
 }
 
 void fill_polygon_plain(const FillTarget& target, const ScreenPolygon& outline, const SpanGradients& g, int piece)
