@@ -356,18 +356,26 @@ TARVOK_INLINE void write_full_piece(uint16_t* dst, __m128i s, __m128i t, __m128i
     }
 }
 
-template <int Lane>
-TARVOK_INLINE __m128i broadcast(__m128i v)
-{
-    return _mm_shuffle_epi32(v, Lane * 0x55);
-}
-
 // Lane j (0 to 3) of v in every lane.
 TARVOK_INLINE __m128i broadcast(__m128i v, int j)
 {
     __m128i x = _mm_and_si128(v, _mm_cmpeq_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(j)));
     x = _mm_or_si128(x, _mm_shuffle_epi32(x, _MM_SHUFFLE(1, 0, 3, 2)));
     return _mm_or_si128(x, _mm_shuffle_epi32(x, _MM_SHUFFLE(2, 3, 0, 1)));
+}
+
+TARVOK_AVX2 TARVOK_INLINE __m128i broadcast_avx2(__m128i v, int j)
+{
+    return _mm_castps_si128(_mm_permutevar_ps(_mm_castsi128_ps(v), _mm_set1_epi32(j)));
+}
+
+template <Form F>
+TARVOK_INLINE __m128i broadcast(__m128i v, int j)
+{
+    if constexpr (F == Form::Avx2)
+        return broadcast_avx2(v, j);
+    else
+        return broadcast(v, j);
 }
 
 // The steps of four full pieces: the difference from each start to the next
@@ -388,7 +396,8 @@ struct SpanPlan {
     uint16_t* dst;
     // Full pieces, then the last piece's pixels (1 to the piece length).
     int full, n;
-    int32_t s, t, ds, dt;
+    // The last piece's start s, t and steps ds, dt.
+    alignas(16) int32_t last[4];
     alignas(16) int32_t s_at[kPlanEnds];
     alignas(16) int32_t t_at[kPlanEnds];
     alignas(16) int32_t ds_at[kPlanEnds];
@@ -400,7 +409,7 @@ struct SpanPlan {
 // s/z, t/z and 1/z are the same additions in the same order (one vector, a
 // lane each), and the divisions, products and limits of four ends go
 // together, one lane each.
-template <int Piece>
+template <Form F, int Piece>
 TARVOK_INLINE void plan_span(SpanPlan& plan, uint16_t* row, int x0, int count, __m128 at_row, const SpanPlanes& planes)
 {
     constexpr int shift = Piece == 32 ? 5 : 4;
@@ -447,8 +456,9 @@ TARVOK_INLINE void plan_span(SpanPlan& plan, uint16_t* row, int x0, int count, _
     // The ends of this group's full pieces (0 to 3 of them) lie in the group.
     const int rest = full - k;
     keep(k, s4, t4, piece_steps<shift>(s4, s4), piece_steps<shift>(t4, t4));
-    const int32_t s = _mm_cvtsi128_si32(broadcast(s4, rest)), t = _mm_cvtsi128_si32(broadcast(t4, rest));
-    int32_t ds = 0, dt = 0;
+    // The last piece's start (s, t, s, t).
+    const __m128i st = _mm_unpacklo_epi32(broadcast<F>(s4, rest), broadcast<F>(t4, rest));
+    __m128i steps = _mm_setzero_si128();
     if (n > 1) {
         // The last piece ends at the span's last pixel, its 1/z taken from
         // the row's start rather than summed.
@@ -456,17 +466,19 @@ TARVOK_INLINE void plan_span(SpanPlan& plan, uint16_t* row, int x0, int count, _
             _mm_add_ps(_mm_load_ps(sums[turn ^ 1][rest]), _mm_mul_ps(planes.dx, _mm_set1_ps(float(n - 1))));
         const __m128 at_last = _mm_add_ps(at_row, _mm_mul_ps(planes.dx, _mm_set1_ps(float(x0 + count - 1))));
         const __m128 z_last = _mm_div_ps(scale, _mm_shuffle_ps(at_last, at_last, _MM_SHUFFLE(2, 2, 2, 2)));
-        const __m128i st = coordinates4(_mm_mul_ps(sums_last, z_last), planes.st_adjust, planes.st_max);
-        ds = divide_toward_zero(_mm_cvtsi128_si32(st) - s, n - 1);
-        dt = divide_toward_zero(_mm_cvtsi128_si32(_mm_shuffle_epi32(st, _MM_SHUFFLE(1, 1, 1, 1))) - t, n - 1);
+        const __m128i st_last = coordinates4(_mm_mul_ps(sums_last, z_last), planes.st_adjust, planes.st_max);
+        // The differences divided by n - 1 toward zero, both in one double
+        // division: it gives the integer division's quotient exactly, as a
+        // difference is below 2^24 and n - 1 at most 31, so a quotient that
+        // is no integer lies at least 1/31 from one, far beyond the error
+        // of the rounded division.
+        steps = _mm_cvttpd_epi32(
+            _mm_div_pd(_mm_cvtepi32_pd(_mm_sub_epi32(st_last, st)), _mm_set1_pd(double(n - 1))));
     }
     plan.dst = row + x0;
     plan.full = full;
     plan.n = n;
-    plan.s = s;
-    plan.t = t;
-    plan.ds = ds;
-    plan.dt = dt;
+    _mm_store_si128(reinterpret_cast<__m128i*>(plan.last), _mm_unpacklo_epi64(st, steps));
 }
 
 // The pixels of a planned span over a surface whose indices fit 16 bits
@@ -484,11 +496,11 @@ TARVOK_INLINE void draw_plan_groups_sse2(const SpanPlan& p, const SpanGradients&
                                 _mm_set1_epi32(p.dt_at[k]), surface, stride16);
     const int n = p.n;
     if (n >= 8) {
-        write_piece_groups(dst, n, p.s, p.t, p.ds, p.dt, surface, stride16);
+        write_piece_groups(dst, n, p.last[0], p.last[1], p.last[2], p.last[3], surface, stride16);
         return;
     }
     if (p.full == 0) {
-        write_piece_fast(dst, n, p.s, p.t, p.ds, p.dt, g);
+        write_piece_fast(dst, n, p.last[0], p.last[1], p.last[2], p.last[3], g);
         return;
     }
     // The group's first 8 - n lanes are the last pixels of the piece before;
@@ -501,8 +513,8 @@ TARVOK_INLINE void draw_plan_groups_sse2(const SpanPlan& p, const SpanGradients&
                                       lanes(int32_t(uint32_t(t_before) + before * uint32_t(dt_before)), dt_before),
                                       stride16);
     const __m128i new_index =
-        indices(lanes(int32_t(uint32_t(p.s) - uint32_t(back) * uint32_t(p.ds)), p.ds),
-                lanes(int32_t(uint32_t(p.t) - uint32_t(back) * uint32_t(p.dt)), p.dt), stride16);
+        indices(lanes(int32_t(uint32_t(p.last[0]) - uint32_t(back) * uint32_t(p.last[2])), p.last[2]),
+                lanes(int32_t(uint32_t(p.last[1]) - uint32_t(back) * uint32_t(p.last[3])), p.last[3]), stride16);
     const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kTailMasks.of[n]));
     write_eight(dst - back, surface,
                 _mm_or_si128(_mm_and_si128(mask, new_index), _mm_andnot_si128(mask, before_index)));
@@ -574,11 +586,11 @@ TARVOK_AVX2 TARVOK_INLINE void draw_plan_groups_avx2(const SpanPlan& p, const Sp
         write_piece_avx2<Piece>(dst, Piece, p.s_at[k], p.t_at[k], p.ds_at[k], p.dt_at[k], surface, column_row);
     const int n = p.n;
     if (n >= 8) {
-        write_piece_avx2<Piece>(dst, n, p.s, p.t, p.ds, p.dt, surface, column_row);
+        write_piece_avx2<Piece>(dst, n, p.last[0], p.last[1], p.last[2], p.last[3], surface, column_row);
         return;
     }
     if (p.full == 0) {
-        write_piece_fast(dst, n, p.s, p.t, p.ds, p.dt, g);
+        write_piece_fast(dst, n, p.last[0], p.last[1], p.last[2], p.last[3], g);
         return;
     }
     // The group's first 8 - n lanes are the last pixels of the piece before,
@@ -586,8 +598,8 @@ TARVOK_AVX2 TARVOK_INLINE void draw_plan_groups_avx2(const SpanPlan& p, const Sp
     const int back = 8 - n;
     const int k = p.full - 1;
     const __m256i mine = _mm256_cmpgt_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(back - 1));
-    const __m256i sl = _mm256_blendv_epi8(lanes8(p.s_at[k], p.ds_at[k], Piece - back), lanes8(p.s, p.ds, -back), mine);
-    const __m256i tl = _mm256_blendv_epi8(lanes8(p.t_at[k], p.dt_at[k], Piece - back), lanes8(p.t, p.dt, -back), mine);
+    const __m256i sl = _mm256_blendv_epi8(lanes8(p.s_at[k], p.ds_at[k], Piece - back), lanes8(p.last[0], p.last[2], -back), mine);
+    const __m256i tl = _mm256_blendv_epi8(lanes8(p.t_at[k], p.dt_at[k], Piece - back), lanes8(p.last[1], p.last[3], -back), mine);
     write_eight_avx2(dst - back, surface, sl, tl, column_row);
 }
 
@@ -607,7 +619,7 @@ TARVOK_INLINE void draw_plan_pixels(const SpanPlan& p, const SpanGradients& g)
     uint16_t* dst = p.dst;
     for (int k = 0; k < p.full; ++k, dst += Piece)
         write_piece_fast(dst, Piece, p.s_at[k], p.t_at[k], p.ds_at[k], p.dt_at[k], g);
-    write_piece_fast(dst, p.n, p.s, p.t, p.ds, p.dt, g);
+    write_piece_fast(dst, p.n, p.last[0], p.last[1], p.last[2], p.last[3], g);
 }
 #endif
 
@@ -736,7 +748,7 @@ struct PlannedRows {
             draw_span<true>(row, x0, count, sz_row, tz_row, iz_row, g, Piece);
             return;
         }
-        plan_span<Piece>(plans[next], row, x0, count, _mm_setr_ps(sz_row, tz_row, iz_row, 0.0f), planes);
+        plan_span<F, Piece>(plans[next], row, x0, count, _mm_setr_ps(sz_row, tz_row, iz_row, 0.0f), planes);
         if (waiting)
             draw(plans[next ^ 1]);
         waiting = true;
