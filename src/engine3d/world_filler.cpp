@@ -329,6 +329,24 @@ TARVOK_INLINE __m128i coordinates4(__m128 f, __m128i adjust, __m128i max)
     return _mm_or_si128(_mm_and_si128(over, max), _mm_andnot_si128(over, c));
 }
 
+// The same with the integer limits as one signed max and min each.
+TARVOK_AVX2 TARVOK_INLINE __m128i coordinates4_avx2(__m128 f, __m128i adjust, __m128i max)
+{
+    f = _mm_max_ps(f, _mm_set1_ps(-1073741824.0f));
+    f = _mm_min_ps(f, _mm_set1_ps(1073741824.0f));
+    const __m128i c = _mm_add_epi32(_mm_cvttps_epi32(f), adjust);
+    return _mm_min_epi32(_mm_max_epi32(c, _mm_setzero_si128()), max);
+}
+
+template <Form F>
+TARVOK_INLINE __m128i coordinates4(__m128 f, __m128i adjust, __m128i max)
+{
+    if constexpr (F == Form::Avx2)
+        return coordinates4_avx2(f, adjust, max);
+    else
+        return coordinates4(f, adjust, max);
+}
+
 // (0, d, 2d, 3d) from d in every lane, wrapping as the pixel loop's sums do.
 TARVOK_INLINE __m128i ramp(__m128i d)
 {
@@ -349,6 +367,7 @@ TARVOK_INLINE void write_full_piece(uint16_t* dst, __m128i s, __m128i t, __m128i
     tl.lo = _mm_add_epi32(t, ramp(dt));
     tl.hi = _mm_add_epi32(tl.lo, _mm_slli_epi32(dt, 2));
     const __m128i s8 = _mm_slli_epi32(ds, 3), t8 = _mm_slli_epi32(dt, 3);
+    #pragma GCC unroll 4
     for (int i = 0; i < Piece; i += 8) {
         write_eight(dst + i, surface, indices(sl, tl, stride16));
         sl = {_mm_add_epi32(sl.lo, s8), _mm_add_epi32(sl.hi, s8)};
@@ -418,24 +437,18 @@ TARVOK_INLINE void plan_span(SpanPlan& plan, uint16_t* row, int x0, int count, _
     const __m128 step = _mm_mul_ps(planes.dx, _mm_set1_ps(float(Piece)));
     const __m128 scale = _mm_set1_ps(65536.0f);
     __m128 sum = _mm_add_ps(at_row, _mm_mul_ps(planes.dx, _mm_set1_ps(float(x0))));
-    // The sums of the last four ends made, by turns in two places, so that
-    // the sums at the start of the last piece are still there at the end.
-    alignas(16) float sums[2][4][4];
-    int turn = 0;
+    // The s/z and t/z sums of the last four ends made, a lane each.
+    __m128 sz4, tz4;
     // The coordinates of the next four ends, in s and t.
     auto next_ends = [&](__m128i& s, __m128i& t) {
         __m128 a = sum, b = _mm_add_ps(a, step), c = _mm_add_ps(b, step), d = _mm_add_ps(c, step);
         sum = _mm_add_ps(d, step);
-        float(*kept)[4] = sums[turn];
-        turn ^= 1;
-        _mm_store_ps(kept[0], a);
-        _mm_store_ps(kept[1], b);
-        _mm_store_ps(kept[2], c);
-        _mm_store_ps(kept[3], d);
         _MM_TRANSPOSE4_PS(a, b, c, d);
+        sz4 = a;
+        tz4 = b;
         const __m128 z = _mm_div_ps(scale, c);
-        s = coordinates4(_mm_mul_ps(a, z), planes.s_adjust, planes.s_max);
-        t = coordinates4(_mm_mul_ps(b, z), planes.t_adjust, planes.t_max);
+        s = coordinates4<F>(_mm_mul_ps(a, z), planes.s_adjust, planes.s_max);
+        t = coordinates4<F>(_mm_mul_ps(b, z), planes.t_adjust, planes.t_max);
     };
     auto keep = [&](int k, __m128i s, __m128i t, __m128i ds, __m128i dt) {
         _mm_store_si128(reinterpret_cast<__m128i*>(plan.s_at + k), s);
@@ -462,11 +475,12 @@ TARVOK_INLINE void plan_span(SpanPlan& plan, uint16_t* row, int x0, int count, _
     if (n > 1) {
         // The last piece ends at the span's last pixel, its 1/z taken from
         // the row's start rather than summed.
-        const __m128 sums_last =
-            _mm_add_ps(_mm_load_ps(sums[turn ^ 1][rest]), _mm_mul_ps(planes.dx, _mm_set1_ps(float(n - 1))));
+        const __m128 sums_full = _mm_unpacklo_ps(_mm_castsi128_ps(broadcast<F>(_mm_castps_si128(sz4), rest)),
+                                                 _mm_castsi128_ps(broadcast<F>(_mm_castps_si128(tz4), rest)));
+        const __m128 sums_last = _mm_add_ps(sums_full, _mm_mul_ps(planes.dx, _mm_set1_ps(float(n - 1))));
         const __m128 at_last = _mm_add_ps(at_row, _mm_mul_ps(planes.dx, _mm_set1_ps(float(x0 + count - 1))));
         const __m128 z_last = _mm_div_ps(scale, _mm_shuffle_ps(at_last, at_last, _MM_SHUFFLE(2, 2, 2, 2)));
-        const __m128i st_last = coordinates4(_mm_mul_ps(sums_last, z_last), planes.st_adjust, planes.st_max);
+        const __m128i st_last = coordinates4<F>(_mm_mul_ps(sums_last, z_last), planes.st_adjust, planes.st_max);
         // The differences divided by n - 1 toward zero, both in one double
         // division: it gives the integer division's quotient exactly, as a
         // difference is below 2^24 and n - 1 at most 31, so a quotient that
@@ -560,6 +574,7 @@ TARVOK_AVX2 TARVOK_INLINE void write_piece_avx2(uint16_t* dst, int n, int32_t s,
     __m256i sl = lanes8(s, ds, 0), tl = lanes8(t, dt, 0);
     const __m256i s8 = _mm256_set1_epi32(int32_t(8 * uint32_t(ds))), t8 = _mm256_set1_epi32(int32_t(8 * uint32_t(dt)));
     if (n == Piece) {
+        #pragma GCC unroll 4
         for (int i = 0; i < Piece; i += 8) {
             write_eight_avx2(dst + i, surface, sl, tl, column_row);
             sl = _mm256_add_epi32(sl, s8);
