@@ -468,7 +468,8 @@ TARVOK_INLINE void plan_span(SpanPlan& plan, uint16_t* row, int x0, int count, _
     }
     // The ends of this group's full pieces (0 to 3 of them) lie in the group.
     const int rest = full - k;
-    keep(k, s4, t4, piece_steps<shift>(s4, s4), piece_steps<shift>(t4, t4));
+    if (rest > 0)
+        keep(k, s4, t4, piece_steps<shift>(s4, s4), piece_steps<shift>(t4, t4));
     // The last piece's start (s, t, s, t).
     const __m128i st = _mm_unpacklo_epi32(broadcast<F>(s4, rest), broadcast<F>(t4, rest));
     __m128i steps = _mm_setzero_si128();
