@@ -297,7 +297,7 @@ constexpr int kGroupSpanLimit = 1024;
 struct SpanPlanes {
     __m128 dx;
     __m128i s_adjust, t_adjust, s_max, t_max;
-    // (s adjust, t adjust) and (s max, t max) in the two low lanes.
+    // (s adjust, t adjust) and (s max, t max), twice.
     __m128i st_adjust, st_max;
     __m128i stride16;
 };
@@ -310,8 +310,8 @@ SpanPlanes span_planes(const SpanGradients& g)
     p.t_adjust = _mm_set1_epi32(g.t_adjust);
     p.s_max = _mm_set1_epi32(g.s_max);
     p.t_max = _mm_set1_epi32(g.t_max);
-    p.st_adjust = _mm_setr_epi32(g.s_adjust, g.t_adjust, 0, 0);
-    p.st_max = _mm_setr_epi32(g.s_max, g.t_max, 0, 0);
+    p.st_adjust = _mm_setr_epi32(g.s_adjust, g.t_adjust, g.s_adjust, g.t_adjust);
+    p.st_max = _mm_setr_epi32(g.s_max, g.t_max, g.s_max, g.t_max);
     p.stride16 = _mm_set1_epi16(short(g.stride));
     return p;
 }
@@ -437,6 +437,24 @@ TARVOK_INLINE void plan_span(SpanPlan& plan, uint16_t* row, int x0, int count, _
     const __m128 step = _mm_mul_ps(planes.dx, _mm_set1_ps(float(Piece)));
     const __m128 scale = _mm_set1_ps(65536.0f);
     __m128 sum = _mm_add_ps(at_row, _mm_mul_ps(planes.dx, _mm_set1_ps(float(x0))));
+    plan.dst = row + x0;
+    plan.full = full;
+    plan.n = n;
+    const __m128 at_last = _mm_add_ps(at_row, _mm_mul_ps(planes.dx, _mm_set1_ps(float(x0 + count - 1))));
+    if (full == 0) {
+        // A span of one piece: its start and end together, (sz, tz, sz, tz)
+        // over (iz, iz, iz, iz) at the two ends, in one division.
+        const __m128 sums_last = _mm_add_ps(sum, _mm_mul_ps(planes.dx, _mm_set1_ps(float(n - 1))));
+        const __m128 z = _mm_div_ps(scale, _mm_shuffle_ps(sum, at_last, _MM_SHUFFLE(2, 2, 2, 2)));
+        const __m128i ends =
+            coordinates4<F>(_mm_mul_ps(_mm_movelh_ps(sum, sums_last), z), planes.st_adjust, planes.st_max);
+        __m128i steps = _mm_setzero_si128();
+        if (n > 1)
+            steps = _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(_mm_sub_epi32(_mm_unpackhi_epi64(ends, ends), ends)),
+                                                _mm_set1_pd(double(n - 1))));
+        _mm_store_si128(reinterpret_cast<__m128i*>(plan.last), _mm_unpacklo_epi64(ends, steps));
+        return;
+    }
     // The s/z and t/z sums of the last four ends made, a lane each.
     __m128 sz4, tz4;
     // The coordinates of the next four ends, in s and t.
@@ -479,7 +497,6 @@ TARVOK_INLINE void plan_span(SpanPlan& plan, uint16_t* row, int x0, int count, _
         const __m128 sums_full = _mm_unpacklo_ps(_mm_castsi128_ps(broadcast<F>(_mm_castps_si128(sz4), rest)),
                                                  _mm_castsi128_ps(broadcast<F>(_mm_castps_si128(tz4), rest)));
         const __m128 sums_last = _mm_add_ps(sums_full, _mm_mul_ps(planes.dx, _mm_set1_ps(float(n - 1))));
-        const __m128 at_last = _mm_add_ps(at_row, _mm_mul_ps(planes.dx, _mm_set1_ps(float(x0 + count - 1))));
         const __m128 z_last = _mm_div_ps(scale, _mm_shuffle_ps(at_last, at_last, _MM_SHUFFLE(2, 2, 2, 2)));
         const __m128i st_last = coordinates4<F>(_mm_mul_ps(sums_last, z_last), planes.st_adjust, planes.st_max);
         // The differences divided by n - 1 toward zero, both in one double
@@ -490,9 +507,6 @@ TARVOK_INLINE void plan_span(SpanPlan& plan, uint16_t* row, int x0, int count, _
         steps = _mm_cvttpd_epi32(
             _mm_div_pd(_mm_cvtepi32_pd(_mm_sub_epi32(st_last, st)), _mm_set1_pd(double(n - 1))));
     }
-    plan.dst = row + x0;
-    plan.full = full;
-    plan.n = n;
     _mm_store_si128(reinterpret_cast<__m128i*>(plan.last), _mm_unpacklo_epi64(st, steps));
 }
 
