@@ -206,12 +206,10 @@ void draw_span(uint16_t* row, int x0, int count, float sz_row, float tz_row, flo
     }
 }
 
-// The fast fill's forms are one body of code, inlined whole into each
-// form's entry point (flatten), so that the AVX2 entry compiles all of it
-// with that instruction set (three-operand forms) and its own pixel loops.
-#define TARVOK_INLINE inline
-
 #if TARVOK_SSE2
+// The fast fill's forms share one body of code, inlined whole into each
+// form's entry point (flatten), so that the AVX2 entry compiles all of it
+// with that instruction set (three-operand forms) beside its own pixel loops.
 #define TARVOK_AVX2 __attribute__((target("avx2")))
 
 enum class Form { Sse2, Avx2 };
@@ -222,7 +220,7 @@ struct Lanes {
     __m128i lo, hi;
 };
 
-TARVOK_INLINE Lanes lanes(int32_t base, int32_t d)
+inline Lanes lanes(int32_t base, int32_t d)
 {
     const uint32_t b = uint32_t(base), u = uint32_t(d);
     const __m128i lo = _mm_set_epi32(int32_t(b + 3 * u), int32_t(b + 2 * u), int32_t(b + u), int32_t(b));
@@ -230,7 +228,7 @@ TARVOK_INLINE Lanes lanes(int32_t base, int32_t d)
 }
 
 // The 16-bit surface indices (row x stride + column) of eight pixels.
-TARVOK_INLINE __m128i indices(const Lanes& s, const Lanes& t, __m128i stride16)
+inline __m128i indices(const Lanes& s, const Lanes& t, __m128i stride16)
 {
     const __m128i col = _mm_packs_epi32(_mm_srai_epi32(s.lo, 16), _mm_srai_epi32(s.hi, 16));
     const __m128i row = _mm_packs_epi32(_mm_srai_epi32(t.lo, 16), _mm_srai_epi32(t.hi, 16));
@@ -239,7 +237,7 @@ TARVOK_INLINE __m128i indices(const Lanes& s, const Lanes& t, __m128i stride16)
 
 // Reads the eight texels and writes them with one store: the indices leave
 // the register four at a time through a general register.
-TARVOK_INLINE void write_eight(uint16_t* dst, const uint16_t* surface, __m128i index)
+inline void write_eight(uint16_t* dst, const uint16_t* surface, __m128i index)
 {
     const uint64_t a = uint64_t(_mm_cvtsi128_si64(index));
     const uint64_t b = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(index, index)));
@@ -269,7 +267,7 @@ constexpr TailMasks kTailMasks;
 // The pixels of one piece of at least eight: groups of eight, the last one
 // moved back to end with the piece (it writes some pixels a second time, with
 // the same texels).
-TARVOK_INLINE void write_piece_groups(uint16_t* dst, int n, int32_t s, int32_t t, int32_t ds, int32_t dt,
+inline void write_piece_groups(uint16_t* dst, int n, int32_t s, int32_t t, int32_t ds, int32_t dt,
                                const uint16_t* surface, __m128i stride16)
 {
     Lanes sl = lanes(s, ds), tl = lanes(t, dt);
@@ -319,7 +317,7 @@ SpanPlanes span_planes(const SpanGradients& g)
 // coordinate() in four lanes, from the products f = value/z x z: the same
 // limits in the same order (a NaN takes the lower one, as maxps returns its
 // second operand then), the truncation and the adjust.
-TARVOK_INLINE __m128i coordinates4(__m128 f, __m128i adjust, __m128i max)
+inline __m128i coordinates4(__m128 f, __m128i adjust, __m128i max)
 {
     f = _mm_max_ps(f, _mm_set1_ps(-1073741824.0f));
     f = _mm_min_ps(f, _mm_set1_ps(1073741824.0f));
@@ -330,7 +328,7 @@ TARVOK_INLINE __m128i coordinates4(__m128 f, __m128i adjust, __m128i max)
 }
 
 // The same with the integer limits as one signed max and min each.
-TARVOK_AVX2 TARVOK_INLINE __m128i coordinates4_avx2(__m128 f, __m128i adjust, __m128i max)
+TARVOK_AVX2 inline __m128i coordinates4_avx2(__m128 f, __m128i adjust, __m128i max)
 {
     f = _mm_max_ps(f, _mm_set1_ps(-1073741824.0f));
     f = _mm_min_ps(f, _mm_set1_ps(1073741824.0f));
@@ -339,7 +337,7 @@ TARVOK_AVX2 TARVOK_INLINE __m128i coordinates4_avx2(__m128 f, __m128i adjust, __
 }
 
 template <Form F>
-TARVOK_INLINE __m128i coordinates4(__m128 f, __m128i adjust, __m128i max)
+inline __m128i coordinates4(__m128 f, __m128i adjust, __m128i max)
 {
     if constexpr (F == Form::Avx2)
         return coordinates4_avx2(f, adjust, max);
@@ -348,7 +346,7 @@ TARVOK_INLINE __m128i coordinates4(__m128 f, __m128i adjust, __m128i max)
 }
 
 // (0, d, 2d, 3d) from d in every lane, wrapping as the pixel loop's sums do.
-TARVOK_INLINE __m128i ramp(__m128i d)
+inline __m128i ramp(__m128i d)
 {
     const __m128i odd = _mm_setr_epi32(0, -1, 0, -1), high = _mm_setr_epi32(0, 0, -1, -1);
     return _mm_add_epi32(_mm_and_si128(d, odd), _mm_and_si128(_mm_add_epi32(d, d), high));
@@ -358,7 +356,7 @@ TARVOK_INLINE __m128i ramp(__m128i d)
 // every lane: the lanes of write_piece_groups, made without leaving the
 // vector registers.
 template <int Piece>
-TARVOK_INLINE void write_full_piece(uint16_t* dst, __m128i s, __m128i t, __m128i ds, __m128i dt, const uint16_t* surface,
+inline void write_full_piece(uint16_t* dst, __m128i s, __m128i t, __m128i ds, __m128i dt, const uint16_t* surface,
                              __m128i stride16)
 {
     Lanes sl, tl;
@@ -376,20 +374,20 @@ TARVOK_INLINE void write_full_piece(uint16_t* dst, __m128i s, __m128i t, __m128i
 }
 
 // Lane j (0 to 3) of v in every lane.
-TARVOK_INLINE __m128i broadcast(__m128i v, int j)
+inline __m128i broadcast(__m128i v, int j)
 {
     __m128i x = _mm_and_si128(v, _mm_cmpeq_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(j)));
     x = _mm_or_si128(x, _mm_shuffle_epi32(x, _MM_SHUFFLE(1, 0, 3, 2)));
     return _mm_or_si128(x, _mm_shuffle_epi32(x, _MM_SHUFFLE(2, 3, 0, 1)));
 }
 
-TARVOK_AVX2 TARVOK_INLINE __m128i broadcast_avx2(__m128i v, int j)
+TARVOK_AVX2 inline __m128i broadcast_avx2(__m128i v, int j)
 {
     return _mm_castps_si128(_mm_permutevar_ps(_mm_castsi128_ps(v), _mm_set1_epi32(j)));
 }
 
 template <Form F>
-TARVOK_INLINE __m128i broadcast(__m128i v, int j)
+inline __m128i broadcast(__m128i v, int j)
 {
     if constexpr (F == Form::Avx2)
         return broadcast_avx2(v, j);
@@ -401,7 +399,7 @@ TARVOK_INLINE __m128i broadcast(__m128i v, int j)
 // one (starts holds the four, following the four after them), divided by the
 // piece length toward zero.
 template <int Shift>
-TARVOK_INLINE __m128i piece_steps(__m128i starts, __m128i following)
+inline __m128i piece_steps(__m128i starts, __m128i following)
 {
     const __m128i d = _mm_sub_epi32(_mm_or_si128(_mm_srli_si128(starts, 4), _mm_slli_si128(following, 12)), starts);
     return _mm_srai_epi32(_mm_add_epi32(d, _mm_and_si128(_mm_srai_epi32(d, 31), _mm_set1_epi32((1 << Shift) - 1))),
@@ -429,7 +427,7 @@ struct SpanPlan {
 // lane each), and the divisions, products and limits of four ends go
 // together, one lane each.
 template <Form F, int Piece>
-TARVOK_INLINE void plan_span(SpanPlan& plan, uint16_t* row, int x0, int count, __m128 at_row, const SpanPlanes& planes)
+inline void plan_span(SpanPlan& plan, uint16_t* row, int x0, int count, __m128 at_row, const SpanPlanes& planes)
 {
     constexpr int shift = Piece == 32 ? 5 : 4;
     const int full = (count - 1) / Piece;
@@ -516,7 +514,7 @@ TARVOK_INLINE void plan_span(SpanPlan& plan, uint16_t* row, int x0, int count, _
 // pixels after a full one is written as one group with the end of the piece
 // before it; a span shorter than eight pixels, pixel by pixel.
 template <int Piece>
-TARVOK_INLINE void draw_plan_groups_sse2(const SpanPlan& p, const SpanGradients& g, __m128i stride16)
+inline void draw_plan_groups_sse2(const SpanPlan& p, const SpanGradients& g, __m128i stride16)
 {
     const uint16_t* surface = g.surface;
     uint16_t* dst = p.dst;
@@ -553,7 +551,7 @@ TARVOK_INLINE void draw_plan_groups_sse2(const SpanPlan& p, const SpanGradients&
 // register each, and 32-bit surface indices made by one multiply-add of the
 // two 16-bit halves (column x 1 + row x stride; every lane lies inside the
 // surface, so both halves are small and positive).
-TARVOK_AVX2 TARVOK_INLINE void write_eight_avx2(uint16_t* dst, const uint16_t* surface, __m256i s, __m256i t,
+TARVOK_AVX2 inline void write_eight_avx2(uint16_t* dst, const uint16_t* surface, __m256i s, __m256i t,
                                                 __m256i column_row)
 {
     const __m256i pairs = _mm256_blend_epi16(_mm256_srli_epi32(s, 16), t, 0xAA);
@@ -574,7 +572,7 @@ TARVOK_AVX2 TARVOK_INLINE void write_eight_avx2(uint16_t* dst, const uint16_t* s
 
 // base + (offset + lane) x d in each of eight lanes, wrapping as the pixel
 // loop's sums do.
-TARVOK_AVX2 TARVOK_INLINE __m256i lanes8(int32_t base, int32_t d, int offset)
+TARVOK_AVX2 inline __m256i lanes8(int32_t base, int32_t d, int offset)
 {
     const __m256i lane = _mm256_add_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(offset));
     return _mm256_add_epi32(_mm256_set1_epi32(base), _mm256_mullo_epi32(_mm256_set1_epi32(d), lane));
@@ -583,7 +581,7 @@ TARVOK_AVX2 TARVOK_INLINE __m256i lanes8(int32_t base, int32_t d, int offset)
 // One piece of n >= 8 pixels as write_piece_groups writes it: groups of
 // eight, the last one moved back to end with the piece.
 template <int Piece>
-TARVOK_AVX2 TARVOK_INLINE void write_piece_avx2(uint16_t* dst, int n, int32_t s, int32_t t, int32_t ds, int32_t dt,
+TARVOK_AVX2 inline void write_piece_avx2(uint16_t* dst, int n, int32_t s, int32_t t, int32_t ds, int32_t dt,
                                                 const uint16_t* surface, __m256i column_row)
 {
     __m256i sl = lanes8(s, ds, 0), tl = lanes8(t, dt, 0);
@@ -607,7 +605,7 @@ TARVOK_AVX2 TARVOK_INLINE void write_piece_avx2(uint16_t* dst, int n, int32_t s,
 
 // draw_plan_groups_sse2 in the AVX2 form.
 template <int Piece>
-TARVOK_AVX2 TARVOK_INLINE void draw_plan_groups_avx2(const SpanPlan& p, const SpanGradients& g)
+TARVOK_AVX2 inline void draw_plan_groups_avx2(const SpanPlan& p, const SpanGradients& g)
 {
     const uint16_t* surface = g.surface;
     const __m256i column_row = _mm256_set1_epi32(int32_t(uint32_t(g.stride) << 16 | 1));
@@ -634,7 +632,7 @@ TARVOK_AVX2 TARVOK_INLINE void draw_plan_groups_avx2(const SpanPlan& p, const Sp
 }
 
 template <Form F, int Piece>
-TARVOK_INLINE void draw_plan_groups(const SpanPlan& p, const SpanGradients& g, __m128i stride16)
+inline void draw_plan_groups(const SpanPlan& p, const SpanGradients& g, __m128i stride16)
 {
     if constexpr (F == Form::Avx2)
         draw_plan_groups_avx2<Piece>(p, g);
@@ -644,7 +642,7 @@ TARVOK_INLINE void draw_plan_groups(const SpanPlan& p, const SpanGradients& g, _
 
 // The pixels of a planned span over any surface, pixel by pixel.
 template <int Piece>
-TARVOK_INLINE void draw_plan_pixels(const SpanPlan& p, const SpanGradients& g)
+inline void draw_plan_pixels(const SpanPlan& p, const SpanGradients& g)
 {
     uint16_t* dst = p.dst;
     for (int k = 0; k < p.full; ++k, dst += Piece)
@@ -691,7 +689,7 @@ bool advance(Walker& w, const ScreenPolygon& o, int direction, int bottom)
 // Calls span(row, x0, count, sz_row, tz_row, iz_row) for every row of the
 // outline inside the picture, top to bottom (count may be 0 or less).
 template <typename Span>
-TARVOK_INLINE void walk_rows(const FillTarget& target, const ScreenPolygon& o, const SpanGradients& g, Span&& span)
+inline void walk_rows(const FillTarget& target, const ScreenPolygon& o, const SpanGradients& g, Span&& span)
 {
     if (o.count < 3)
         return;
@@ -763,14 +761,14 @@ struct PlannedRows {
     int next = 0;
     bool waiting = false;
 
-    TARVOK_INLINE void draw(const SpanPlan& p)
+    inline void draw(const SpanPlan& p)
     {
         if (small_surface)
             draw_plan_groups<F, Piece>(p, g, planes.stride16);
         else
             draw_plan_pixels<Piece>(p, g);
     }
-    TARVOK_INLINE void operator()(uint16_t* row, int x0, int count, float sz_row, float tz_row, float iz_row)
+    inline void operator()(uint16_t* row, int x0, int count, float sz_row, float tz_row, float iz_row)
     {
         if (count <= 0)
             return;
@@ -787,7 +785,7 @@ struct PlannedRows {
 };
 
 template <Form F, int Piece>
-TARVOK_INLINE void fill_planned(const FillTarget& target, const ScreenPolygon& o, const SpanGradients& g)
+inline void fill_planned(const FillTarget& target, const ScreenPolygon& o, const SpanGradients& g)
 {
     PlannedRows<F, Piece> rows{g, span_planes(g),
                                int64_t(g.t_max >> 16) * g.stride + (g.s_max >> 16) <= 0xFFFF};
