@@ -552,7 +552,7 @@ inline void draw_plan_groups_sse2(const SpanPlan& p, const SpanGradients& g, __m
 // two 16-bit halves (column x 1 + row x stride; every lane lies inside the
 // surface, so both halves are small and positive).
 TARVOK_AVX2 inline void write_eight_avx2(uint16_t* dst, const uint16_t* surface, __m256i s, __m256i t,
-                                                __m256i column_row)
+                                         __m256i column_row)
 {
     const __m256i pairs = _mm256_blend_epi16(_mm256_srli_epi32(s, 16), t, 0xAA);
     const __m256i index = _mm256_madd_epi16(pairs, column_row);
@@ -582,7 +582,7 @@ TARVOK_AVX2 inline __m256i lanes8(int32_t base, int32_t d, int offset)
 // eight, the last one moved back to end with the piece.
 template <int Piece>
 TARVOK_AVX2 inline void write_piece_avx2(uint16_t* dst, int n, int32_t s, int32_t t, int32_t ds, int32_t dt,
-                                                const uint16_t* surface, __m256i column_row)
+                                         const uint16_t* surface, __m256i column_row)
 {
     __m256i sl = lanes8(s, ds, 0), tl = lanes8(t, dt, 0);
     const __m256i s8 = _mm256_set1_epi32(int32_t(8 * uint32_t(ds))), t8 = _mm256_set1_epi32(int32_t(8 * uint32_t(dt)));
@@ -626,8 +626,10 @@ TARVOK_AVX2 inline void draw_plan_groups_avx2(const SpanPlan& p, const SpanGradi
     const int back = 8 - n;
     const int k = p.full - 1;
     const __m256i mine = _mm256_cmpgt_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(back - 1));
-    const __m256i sl = _mm256_blendv_epi8(lanes8(p.s_at[k], p.ds_at[k], Piece - back), lanes8(p.last[0], p.last[2], -back), mine);
-    const __m256i tl = _mm256_blendv_epi8(lanes8(p.t_at[k], p.dt_at[k], Piece - back), lanes8(p.last[1], p.last[3], -back), mine);
+    const __m256i sl =
+        _mm256_blendv_epi8(lanes8(p.s_at[k], p.ds_at[k], Piece - back), lanes8(p.last[0], p.last[2], -back), mine);
+    const __m256i tl =
+        _mm256_blendv_epi8(lanes8(p.t_at[k], p.dt_at[k], Piece - back), lanes8(p.last[1], p.last[3], -back), mine);
     write_eight_avx2(dst - back, surface, sl, tl, column_row);
 }
 
@@ -747,11 +749,11 @@ void fill(const FillTarget& target, const ScreenPolygon& o, const SpanGradients&
 }
 
 #if TARVOK_SSE2
-// The fast fill: each row's span is planned, and the row before it drawn,
-// before the walk moves on, so that the divisions and limits of one span go
-// on while the pixels of the one before are written. (The rows of one
-// polygon do not overlap, and the last one is drawn before the polygon is
-// done, so the order of the writes does not show.)
+// The fast fill: each row's span is planned (all its coordinates), then the
+// row before it is drawn, so that the divisions of one span need not hold
+// up the pixels of the one before. (The rows of one polygon do not overlap,
+// and the last one is drawn before the polygon is done, so the order of the
+// writes does not show.)
 template <Form F, int Piece>
 struct PlannedRows {
     const SpanGradients& g;
@@ -794,7 +796,8 @@ inline void fill_planned(const FillTarget& target, const ScreenPolygon& o, const
         rows.draw(rows.plans[rows.next ^ 1]);
 }
 
-[[gnu::flatten]] void fill_sse2(const FillTarget& target, const ScreenPolygon& outline, const SpanGradients& g, int piece)
+[[gnu::flatten]] void fill_sse2(const FillTarget& target, const ScreenPolygon& outline, const SpanGradients& g,
+                                int piece)
 {
     if (piece == 32)
         fill_planned<Form::Sse2, 32>(target, outline, g);
@@ -802,7 +805,8 @@ inline void fill_planned(const FillTarget& target, const ScreenPolygon& o, const
         fill_planned<Form::Sse2, 16>(target, outline, g);
 }
 
-TARVOK_AVX2 [[gnu::flatten]] void fill_avx2(const FillTarget& target, const ScreenPolygon& outline, const SpanGradients& g, int piece)
+TARVOK_AVX2 [[gnu::flatten]] void fill_avx2(const FillTarget& target, const ScreenPolygon& outline,
+                                            const SpanGradients& g, int piece)
 {
     if (piece == 32)
         fill_planned<Form::Avx2, 32>(target, outline, g);
