@@ -245,6 +245,16 @@ void BM_StartFrame(benchmark::State& state)
 }
 BENCHMARK(BM_StartFrame)->UseManualTime()->Iterations(160);
 
+// The karate part's room alone (the figure drawn over it is timed in
+// bench_karate.cpp), along its camera path.
+void BM_TatamiRoomFrame(benchmark::State& state)
+{
+    OpenedWorld w;
+    open_bench_world(w, "tatami.wrl", "karate.cam", 133120);
+    run_frames(state, w, [&](uint32_t index) { draw_world_frame(index); });
+}
+BENCHMARK(BM_TatamiRoomFrame)->UseManualTime()->Iterations(160);
+
 // The edge cache against clipping every edge afresh, on the cave's frames.
 void BM_CuevaEdgeClipper(benchmark::State& state)
 {

@@ -155,7 +155,16 @@ void build_surface(uint16_t* out, int stride, int rows, const uint8_t* bitmap, i
                 run = stride - c;
             const uint8_t* src = line + sc;
             uint16_t* dst = out + c;
-            for (int i = 0; i < run; ++i)
+            // Four texels a turn: the loop's own steps stay a small part of
+            // it wherever the code happens to lie.
+            int i = 0;
+            for (; i + 4 <= run; i += 4) {
+                dst[i] = uint16_t(palette[src[i]]);
+                dst[i + 1] = uint16_t(palette[src[i + 1]]);
+                dst[i + 2] = uint16_t(palette[src[i + 2]]);
+                dst[i + 3] = uint16_t(palette[src[i + 3]]);
+            }
+            for (; i < run; ++i)
                 dst[i] = uint16_t(palette[src[i]]);
             c += run;
             sc = 0;

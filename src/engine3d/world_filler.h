@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "engine3d/world.h"
 
@@ -61,10 +62,24 @@ void setup_surface(SpanGradients& g, SurfaceCache& cache, WorldPolygon& p, const
 void fill_world_polygon(const FillTarget& target, SurfaceCache& cache, const View& view, WorldPolygon& p,
                         const ScreenPolygon& outline);
 
-// Scan-converts the outline with pieces of piece pixels (16 or 32). The plain
-// version is the reference the fast one is tested against.
+// Scan-converts the outline with pieces of piece pixels (16 or 32), in the
+// first of fill_polygon_forms that the processor can run. The plain version
+// is the reference the fast ones are tested against.
 void fill_polygon(const FillTarget& target, const ScreenPolygon& outline, const SpanGradients& g, int piece);
 void fill_polygon_plain(const FillTarget& target, const ScreenPolygon& outline, const SpanGradients& g, int piece);
+
+using FillFunction = void (*)(const FillTarget& target, const ScreenPolygon& outline, const SpanGradients& g,
+                              int piece);
+// One form of the fast fill: usable tells whether this processor can run it
+// (null: always).
+struct FillForm {
+    const char* name;
+    bool (*usable)();
+    FillFunction fill;
+};
+// The forms this build holds, the preferred first; each gives the plain
+// fill's pixels.
+std::span<const FillForm> fill_polygon_forms();
 
 // Resamples a 640x480 picture onto destination (screen size) by filling one
 // textured rectangle.

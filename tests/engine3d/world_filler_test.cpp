@@ -31,6 +31,16 @@ ScreenPolygon outline(std::vector<std::pair<float, float>> points)
     return o;
 }
 
+// The fast fill's forms this processor can run (the first is fill_polygon's).
+std::vector<FillForm> usable_forms()
+{
+    std::vector<FillForm> forms;
+    for (const FillForm& form : fill_polygon_forms())
+        if (!form.usable || form.usable())
+            forms.push_back(form);
+    return forms;
+}
+
 // A 256 x 256 surface whose pixel is column + 256 x (row & 0xFF): s and t can
 // be read back from what was written.
 struct CoordinateSurface {
@@ -70,10 +80,12 @@ TEST(WorldFiller, RowsAndColumnsStartAtTheCeilingAndEndBeforeIt)
         {5.01f, 10.2f, 20.5f, 30.5f, 6, 21, 11, 31},
         {0.0f, 0.0f, 640.0f, 480.0f, 0, 640, 0, 480},
     };
+    for (const FillForm& form : usable_forms())
     for (const Case& c : cases) {
+        SCOPED_TRACE(form.name);
         Picture pic;
         const ScreenPolygon o = outline({{c.left, c.top}, {c.left, c.bottom}, {c.right, c.bottom}, {c.right, c.top}});
-        fill_polygon(pic.target(), o, surf.gradients(0, 0), 16);
+        form.fill(pic.target(), o, surf.gradients(0, 0), 16);
         int x0 = 9999, x1 = -1, y0 = 9999, y1 = -1;
         for (int y = 0; y < kFrameHeight; ++y)
             for (int x = 0; x < kFrameWidth; ++x)
@@ -92,14 +104,15 @@ TEST(WorldFiller, PiecesReachEveryTexelOfAnAffineSpan)
     // Spans of 1 to 70 pixels with both piece lengths: the steps between the
     // divisions land on the exact texel of each pixel.
     CoordinateSurface surf;
+    for (const FillForm& form : usable_forms())
     for (int piece : {16, 32})
         for (int len = 1; len <= 70; ++len) {
             Picture pic;
             const float x = 100.0f, y = 50.0f;
             const ScreenPolygon o = outline({{x, y}, {x, y + 1}, {x + float(len), y + 1}, {x + float(len), y}});
-            fill_polygon(pic.target(), o, surf.gradients(x - 0.5f, 0), piece);
+            form.fill(pic.target(), o, surf.gradients(x - 0.5f, 0), piece);
             for (int i = 0; i < len; ++i)
-                ASSERT_EQ(pic.at(100 + i, 50) & 0xFF, i) << "span " << len << " piece " << piece;
+                ASSERT_EQ(pic.at(100 + i, 50) & 0xFF, i) << "span " << len << " piece " << piece << " " << form.name;
             EXPECT_EQ(pic.at(100 + len, 50), 0);
         }
 }
@@ -117,13 +130,16 @@ TEST(WorldFiller, FallingCoordinatesNeverStepPastTheSurfaceEdge)
         g.tz_dx = -1e-6f;
         g.tz_dy = 0;
         g.tz_0 = 3.0f / 65536.0f + 100.0f * 1e-6f;
-        Picture fast, plain;
         const ScreenPolygon o = outline({{100, 50}, {100, 51}, {300, 51}, {300, 50}});
-        fill_polygon(fast.target(), o, g, piece);
+        Picture plain;
         fill_polygon_plain(plain.target(), o, g, piece);
-        EXPECT_EQ(fast.pixels, plain.pixels);
-        for (int x = 100; x < 300; ++x)
-            ASSERT_EQ(fast.at(x, 50), 0) << "piece " << piece << " x " << x;
+        for (const FillForm& form : usable_forms()) {
+            Picture fast;
+            form.fill(fast.target(), o, g, piece);
+            EXPECT_EQ(fast.pixels, plain.pixels) << form.name;
+            for (int x = 100; x < 300; ++x)
+                ASSERT_EQ(fast.at(x, 50), 0) << "piece " << piece << " x " << x << " " << form.name;
+        }
     }
 }
 
@@ -163,10 +179,13 @@ TEST(WorldFiller, FastFillMatchesThePlainOne)
         }
         const ScreenPolygon o = outline(pts);
         for (int piece : {16, 32}) {
-            Picture fast, plain;
-            fill_polygon(fast.target(), o, g, piece);
+            Picture plain;
             fill_polygon_plain(plain.target(), o, g, piece);
-            ASSERT_EQ(fast.pixels, plain.pixels) << "round " << round << " piece " << piece;
+            for (const FillForm& form : usable_forms()) {
+                Picture fast;
+                form.fill(fast.target(), o, g, piece);
+                ASSERT_EQ(fast.pixels, plain.pixels) << "round " << round << " piece " << piece << " " << form.name;
+            }
         }
     }
 }
@@ -202,10 +221,13 @@ TEST(WorldFiller, LastPiecesOfEveryLengthMatchThePlainFill)
         g.stride = 256;
         for (int len = 2; len <= 64; ++len) {
             const ScreenPolygon o = outline({{0, 7}, {0, 8}, {float(len), 8}, {float(len), 7}});
-            Picture fast, plain;
-            fill_polygon(fast.target(), o, g, 32);
+            Picture plain;
             fill_polygon_plain(plain.target(), o, g, 32);
-            ASSERT_EQ(fast.pixels, plain.pixels) << len << " " << slope;
+            for (const FillForm& form : usable_forms()) {
+                Picture fast;
+                form.fill(fast.target(), o, g, 32);
+                ASSERT_EQ(fast.pixels, plain.pixels) << len << " " << slope << " " << form.name;
+            }
         }
     }
 }
@@ -232,6 +254,8 @@ TEST(WorldFiller, SpansOfEveryShortLengthMatchThePlainFill)
         {0.0f, 1.0f, 4.0f, 0.0f, 2.0f, 0.0f, 0, 0},
         {0.0f, 1.0f, 2.0f, 0.0f, 1.0f, 0.0f, 0, 0},
     };
+    for (const FillForm& form : usable_forms()) {
+    SCOPED_TRACE(form.name);
     Picture fast, plain;
     for (const Plane& pl : planes)
         for (int piece : {16, 32})
@@ -253,7 +277,7 @@ TEST(WorldFiller, SpansOfEveryShortLengthMatchThePlainFill)
                     g.stride = kWidth;
                     const float x0 = float(left), x1 = float(left + len);
                     const ScreenPolygon o = outline({{x0, 5}, {x0, 6}, {x1, 6}, {x1, 5}});
-                    fill_polygon(fast.target(), o, g, piece);
+                    form.fill(fast.target(), o, g, piece);
                     fill_polygon_plain(plain.target(), o, g, piece);
                     ASSERT_EQ(fast.pixels, plain.pixels) << "piece " << piece << " len " << len << " at " << left
                                                          << " plane " << (&pl - planes);
@@ -264,6 +288,116 @@ TEST(WorldFiller, SpansOfEveryShortLengthMatchThePlainFill)
                     std::fill_n(fast.pixels.begin() + 5 * kFrameWidth, kFrameWidth, 0);
                     std::fill_n(plain.pixels.begin() + 5 * kFrameWidth, kFrameWidth, 0);
                 }
+    }
+}
+
+// A picture of any size, for spans longer than the screen is wide.
+struct Strip {
+    int width, height;
+    std::vector<uint16_t> pixels;
+    Strip(int w, int h) : width(w), height(h), pixels(size_t(w * h), 0) {}
+    FillTarget target() { return {pixels.data(), width, height, width}; }
+};
+
+TEST(WorldFiller, LongSpansOfEveryLengthMatchThePlainFill)
+{
+    // Two rows of every length from 8 to 700 pixels (any number of full
+    // pieces, then a last piece of every length), from the left edge and
+    // from inside, over receding planes in both directions whose ends clamp
+    // at the surface's edges on the long spans.
+    std::vector<uint16_t> surface(256 * 256);
+    for (size_t i = 0; i < surface.size(); ++i)
+        surface[i] = uint16_t(i * 2654435761u >> 13 | 1);
+    struct Plane {
+        float iz_dx, iz_0, sz_dx, sz_0, tz_dx, tz_0;
+    };
+    const Plane planes[] = {
+        {2e-4f, 0.3f, 0.25f, 1.0f, 0.06f, 3.0f},
+        {-3e-4f, 0.9f, -0.4f, 200.0f, 0.2f, 0.5f},
+        {1e-5f, 1.0f, 1.9f, 0.0f, -1.1f, 255.0f},
+    };
+    const std::vector<FillForm> forms = usable_forms();
+    for (const Plane& pl : planes)
+        for (int piece : {16, 32})
+            for (int len = 8; len <= 700; ++len)
+                for (int left : {0, 93}) {
+                    SpanGradients g{};
+                    g.iz_dx = pl.iz_dx;
+                    g.iz_dy = pl.iz_dx * 0.5f;
+                    g.iz_0 = pl.iz_0;
+                    g.sz_dx = pl.sz_dx;
+                    g.sz_dy = 0.3f;
+                    g.sz_0 = pl.sz_0;
+                    g.tz_dx = pl.tz_dx;
+                    g.tz_dy = 0.7f;
+                    g.tz_0 = pl.tz_0;
+                    g.s_adjust = 0x4000;
+                    g.t_adjust = 0xC000;
+                    g.s_max = g.t_max = 256 * 65536 - 1;
+                    g.surface = surface.data();
+                    g.stride = 256;
+                    const float x0 = float(left), x1 = float(left + len);
+                    const ScreenPolygon o = outline({{x0, 1}, {x0, 3}, {x1, 3}, {x1, 1}});
+                    Strip plain(800, 4);
+                    fill_polygon_plain(plain.target(), o, g, piece);
+                    for (const FillForm& form : forms) {
+                        Strip fast(800, 4);
+                        form.fill(fast.target(), o, g, piece);
+                        ASSERT_EQ(fast.pixels, plain.pixels)
+                            << form.name << " piece " << piece << " len " << len << " at " << left << " plane "
+                            << (&pl - planes);
+                    }
+                }
+}
+
+TEST(WorldFiller, LargeSurfacesAndSpansPastTheGroupLimitMatchThePlainFill)
+{
+    // A 640 x 480 surface (indices past 16 bits, as scale_bitmap's picture),
+    // and spans of 1100 to 1300 pixels on a wide picture: both are drawn
+    // pixel by pixel, with the same pieces.
+    uint32_t seed = 5;
+    std::vector<uint16_t> surface(640 * 480);
+    for (uint16_t& p : surface)
+        p = uint16_t(next_random(seed) | 1);
+    SpanGradients g{};
+    g.iz_dx = 1e-4f;
+    g.iz_dy = -2e-4f;
+    g.iz_0 = 0.5f;
+    g.sz_dx = 0.7f;
+    g.sz_dy = 0.1f;
+    g.sz_0 = 3.0f;
+    g.tz_dx = 0.05f;
+    g.tz_dy = 0.45f;
+    g.tz_0 = 1.0f;
+    g.s_max = 640 * 65536 - 1;
+    g.t_max = 480 * 65536 - 1;
+    g.surface = surface.data();
+    g.stride = 640;
+    const std::vector<FillForm> forms = usable_forms();
+    for (int piece : {16, 32}) {
+        const ScreenPolygon o = outline({{10, 5}, {200, 470}, {630, 400}, {500, 20}});
+        Picture plain;
+        fill_polygon_plain(plain.target(), o, g, piece);
+        for (const FillForm& form : forms) {
+            Picture fast;
+            form.fill(fast.target(), o, g, piece);
+            ASSERT_EQ(fast.pixels, plain.pixels) << form.name << " piece " << piece;
+        }
+        for (int len = 1100; len <= 1300; len += 7) {
+            SpanGradients small = g;
+            small.s_max = small.t_max = 200 * 65536 - 1;
+            small.stride = 200;
+            small.sz_dx = 0.15f;
+            const ScreenPolygon wide = outline({{3, 0}, {3, 2}, {float(3 + len), 2}, {float(3 + len), 0}});
+            Strip plain_strip(1400, 2);
+            fill_polygon_plain(plain_strip.target(), wide, small, piece);
+            for (const FillForm& form : forms) {
+                Strip fast(1400, 2);
+                form.fill(fast.target(), wide, small, piece);
+                ASSERT_EQ(fast.pixels, plain_strip.pixels) << form.name << " piece " << piece << " len " << len;
+            }
+        }
+    }
 }
 
 TEST(WorldFiller, MipLevelThresholds)
