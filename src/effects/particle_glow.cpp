@@ -4,10 +4,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "base/program_state.h"
 #include "base/simd.h"
 #include "driver/random.h"
+#include "effects/particle_glow_kernels.h"
 
 namespace {
 
@@ -124,9 +127,110 @@ int dark_entries(const uint64_t* mix_a, const uint64_t* mix_b)
 }
 
 
-[[maybe_unused]] inline uint32_t clamp_ramp(uint32_t intensity)
+}  // namespace
+
+namespace {
+
+// Column k of the blob moved right by shift columns (0 outside it).
+uint8_t shifted_value(const GlowScene& glow, int i, int k, int shift)
 {
-    return intensity < uint32_t(kGlowRampSize) ? intensity : uint32_t(kGlowRampSize - 1);
+    const int j = k - shift;
+    return j >= 0 && j < glow.blob_width ? glow.blob[i * glow.blob_width + j] : uint8_t(0);
+}
+
+void make_shifted(GlowScene& glow)
+{
+    if (!glow.shifted)
+        return;
+    int offset = 0;
+    for (int shift = 0; shift < 8; ++shift) {
+        int first = glow.blob_width + 7, last = -1;
+        for (int i = glow.blob_first_row; i <= glow.blob_last_row; ++i)
+            for (int k = 0; k < glow.blob_width + 7; ++k)
+                if (shifted_value(glow, i, k, shift)) {
+                    first = std::min(first, k);
+                    last = std::max(last, k);
+                }
+        glow.shifted_first[shift] = last >= 0 ? first / 8 : 0;
+        glow.shifted_groups[shift] = last >= 0 ? last / 8 - first / 8 + 1 : 0;
+        glow.shifted_offset[shift] = offset;
+        for (int i = glow.blob_first_row; i <= glow.blob_last_row; ++i)
+            for (int k = 8 * glow.shifted_first[shift]; k < 8 * (glow.shifted_first[shift] + glow.shifted_groups[shift]); ++k)
+                glow.shifted[offset++] = shifted_value(glow, i, k, shift);
+    }
+}
+
+// Groups of sixteen columns of the blob moved right by 0..15 columns.
+inline constexpr int kWideShifts = 16;
+
+int wide_groups(const GlowScene& glow) { return (glow.blob_width + kWideShifts - 1 + 15) / 16; }
+
+// The most steps a shift of the wide blob can need: every group of its box.
+size_t wide_capacity(const GlowScene& glow) { return size_t(glow.blob_height) * size_t(wide_groups(glow)); }
+
+// The lit groups of one row of the blob moved right by shift columns, from
+// group first on.
+void lit_groups(const GlowScene& glow, int i, int shift, int& first, int& count)
+{
+    int lo = -1, hi = -1;
+    for (int k = 0; k < glow.blob_width + shift; ++k)
+        if (shifted_value(glow, i, k, shift)) {
+            lo = lo < 0 ? k : lo;
+            hi = k;
+        }
+    first = lo < 0 ? 0 : lo / 16;
+    count = lo < 0 ? 0 : hi / 16 - lo / 16 + 1;
+}
+
+void make_wide(GlowScene& glow)
+{
+    glow.wide_steps = 0;
+    if (!glow.wide_bytes || !glow.wide_offset || glow.width % 16 != 0)
+        return;
+    // The same number of steps for every shift: the most that any needs,
+    // rounded up to the fours that the splat's loop takes at a time.
+    int steps = 0;
+    for (int shift = 0; shift < kWideShifts; ++shift) {
+        int n = 0;
+        for (int i = glow.blob_first_row; i <= glow.blob_last_row; ++i) {
+            int first, count;
+            lit_groups(glow, i, shift, first, count);
+            n += count;
+        }
+        steps = std::max(steps, n);
+    }
+    steps = (steps + 3) / 4 * 4;
+    if (size_t(steps) > wide_capacity(glow))
+        return;  // a blob with fewer box groups than padded steps: no wide form
+    const int box = wide_groups(glow);
+    for (int shift = 0; shift < kWideShifts; ++shift) {
+        int32_t* offset = glow.wide_offset + size_t(shift) * size_t(steps);
+        uint8_t* bytes = glow.wide_bytes + 16 * size_t(shift) * size_t(steps);
+        std::vector<bool> used(wide_capacity(glow), false);
+        int n = 0;
+        auto step = [&](int i, int g, bool lit) {
+            offset[n] = int32_t(i * glow.width + 16 * g);
+            for (int c = 0; c < 16; ++c)
+                bytes[16 * n + c] = lit ? shifted_value(glow, i, 16 * g + c, shift) : uint8_t(0);
+            used[size_t(i * box + g)] = true;
+            ++n;
+        };
+        for (int i = glow.blob_first_row; i <= glow.blob_last_row; ++i) {
+            int first, count;
+            lit_groups(glow, i, shift, first, count);
+            for (int g = first; g < first + count; ++g)
+                step(i, g, true);
+        }
+        // The padding adds zeros to groups of the box that no step touches,
+        // so that no step waits for the one before to be stored.
+        for (int i = 0; i < glow.blob_height && n < steps; ++i)
+            for (int g = 0; g < box && n < steps; ++g)
+                if (!used[size_t(i * box + g)] && 16 * g < shift + glow.blob_width)
+                    step(i, g, false);
+        if (n < steps)
+            return;
+    }
+    glow.wide_steps = steps;
 }
 
 }  // namespace
@@ -164,29 +268,8 @@ void find_blob_extent(GlowScene& glow)
                 glow.blob_first_column = std::min(glow.blob_first_column, j);
                 glow.blob_last_column = std::max(glow.blob_last_column, j);
             }
-    if (!glow.shifted)
-        return;
-    int offset = 0;
-    for (int shift = 0; shift < 8; ++shift) {
-        // Blob column j sits at k = j + shift of the shifted blob.
-        auto value = [&](int i, int k) {
-            const int j = k - shift;
-            return j >= 0 && j < glow.blob_width ? glow.blob[i * glow.blob_width + j] : uint8_t(0);
-        };
-        int first = glow.blob_width + 7, last = -1;
-        for (int i = glow.blob_first_row; i <= glow.blob_last_row; ++i)
-            for (int k = 0; k < glow.blob_width + 7; ++k)
-                if (value(i, k)) {
-                    first = std::min(first, k);
-                    last = std::max(last, k);
-                }
-        glow.shifted_first[shift] = last >= 0 ? first / 8 : 0;
-        glow.shifted_groups[shift] = last >= 0 ? last / 8 - first / 8 + 1 : 0;
-        glow.shifted_offset[shift] = offset;
-        for (int i = glow.blob_first_row; i <= glow.blob_last_row; ++i)
-            for (int k = 8 * glow.shifted_first[shift]; k < 8 * (glow.shifted_first[shift] + glow.shifted_groups[shift]); ++k)
-                glow.shifted[offset++] = value(i, k);
-    }
+    make_shifted(glow);
+    make_wide(glow);
 }
 
 void glow_weights(float e, int& weight_a, int& weight_b)
@@ -206,41 +289,38 @@ void glow_weights(float e, int& weight_a, int& weight_b)
 
 namespace {
 
-#if TARVOK_SSE2
-// One row of a splat: the groups of eight bytes widened and added.
-template <int Groups>
+// One row of a splat: the groups of eight bytes widened and added, Groups
+// of them (0: groups, not known when compiled), by SSE2 or one at a time.
+template <int Groups, bool Sse2>
 inline void add_groups(uint16_t* d, const uint8_t* s, int groups)
 {
-    const __m128i zero = _mm_setzero_si128();
-    __m128i* at = reinterpret_cast<__m128i*>(d);
     const int n = Groups > 0 ? Groups : groups;
-    for (int g = 0; g < n; ++g) {
-        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + 8 * g));
-        _mm_store_si128(at + g, _mm_add_epi16(_mm_load_si128(at + g), _mm_unpacklo_epi8(bytes, zero)));
+#if TARVOK_SSE2
+    if constexpr (Sse2) {
+        const __m128i zero = _mm_setzero_si128();
+        __m128i* at = reinterpret_cast<__m128i*>(d);
+        for (int g = 0; g < n; ++g) {
+            const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + 8 * g));
+            _mm_store_si128(at + g, _mm_add_epi16(_mm_load_si128(at + g), _mm_unpacklo_epi8(bytes, zero)));
+        }
+        return;
     }
-}
-#else
-template <int Groups>
-inline void add_groups(uint16_t* d, const uint8_t* s, int groups)
-{
-    const int n = 8 * (Groups > 0 ? Groups : groups);
-    for (int k = 0; k < n; ++k)
+#endif
+    for (int k = 0; k < 8 * n; ++k)
         d[k] = uint16_t(d[k] + s[k]);
 }
-#endif
 
-// The rows of one splat with Groups groups a row (0: groups, not known
-// when compiled).
-template <int Groups>
+// The rows of one splat.
+template <int Groups, bool Sse2>
 void add_rows(uint16_t* d, const uint8_t* s, int rows, int groups, size_t width)
 {
     for (int i = 0; i < rows; ++i, s += 8 * groups, d += width)
-        add_groups<Groups>(d, s, groups);
+        add_groups<Groups, Sse2>(d, s, groups);
 }
 
-}  // namespace
-
-void splat_blob(const GlowScene& glow, int x, int y, uint16_t* intensity)
+// The splat through the shifted blob's groups of eight.
+template <bool Sse2>
+void splat_groups(const GlowScene& glow, int x, int y, uint16_t* intensity)
 {
     // The aligned groups need whole groups a row and a buffer on a 16-byte boundary.
     if (!glow.shifted || glow.width % 8 != 0 || reinterpret_cast<uintptr_t>(intensity) % 16 != 0) {
@@ -255,11 +335,30 @@ void splat_blob(const GlowScene& glow, int x, int y, uint16_t* intensity)
     const int rows = glow.blob_last_row - glow.blob_first_row + 1;
     // The screen's own blob is five or six groups wide: their loops unrolled.
     if (groups == 6)
-        add_rows<6>(d, s, rows, groups, width);
+        add_rows<6, Sse2>(d, s, rows, groups, width);
     else if (groups == 5)
-        add_rows<5>(d, s, rows, groups, width);
+        add_rows<5, Sse2>(d, s, rows, groups, width);
     else
-        add_rows<0>(d, s, rows, groups, width);
+        add_rows<0, Sse2>(d, s, rows, groups, width);
+}
+
+void splat_portable(const GlowScene& glow, int x, int y, uint16_t* intensity)
+{
+    splat_groups<false>(glow, x, y, intensity);
+}
+
+}  // namespace
+
+#if TARVOK_SSE2
+void glow_splat_sse2(const GlowScene& glow, int x, int y, uint16_t* intensity)
+{
+    splat_groups<true>(glow, x, y, intensity);
+}
+#endif
+
+void splat_blob(const GlowScene& glow, int x, int y, uint16_t* intensity)
+{
+    glow.kernels->splat(glow, x, y, intensity);
 }
 
 void splat_blob_plain(const GlowScene& glow, int x, int y, uint16_t* intensity)
@@ -414,8 +513,48 @@ void refresh_mix(GlowScene& glow)
     }
 }
 
-// compose_glow over the pixels begin .. end - 1.
-void compose_pixels(const GlowScene& glow, uint16_t* picture, size_t begin, size_t end)
+// The pixels from p to end one at a time.
+void compose_tail(const GlowScene& glow, uint16_t* picture, size_t p, size_t end)
+{
+    for (; p < end; ++p) {
+        const uint32_t ia = glow.a.intensity[p], ib = glow.b.intensity[p];
+        if ((ia | ib) == 0)
+            continue;
+        picture[p] = mix_pixel(glow, ramp_entry(glow.a.ramp, ia), ramp_entry(glow.b.ramp, ib));
+        glow.a.intensity[p] = uint16_t(ia >> 1);
+        glow.b.intensity[p] = uint16_t(ib >> 1);
+    }
+}
+
+// Eight pixels a step, dark groups skipped, the rest through the mixed tables.
+void compose_portable(const GlowScene& glow, uint16_t* picture, size_t begin, size_t end)
+{
+    uint16_t* __restrict a = glow.a.intensity;
+    uint16_t* __restrict b = glow.b.intensity;
+    uint16_t* __restrict out = picture;
+    size_t p = begin;
+    for (; p + 8 <= end; p += 8) {
+        uint64_t qa[2], qb[2];
+        std::memcpy(qa, a + p, 16);
+        std::memcpy(qb, b + p, 16);
+        if ((qa[0] | qa[1] | qb[0] | qb[1]) == 0)
+            continue;  // eight dark pixels: the picture keeps what it had
+        for (size_t k = p; k < p + 8; ++k) {
+            const uint32_t ia = a[k], ib = b[k];
+            // Unlit pixels keep their colour, without a branch.
+            const uint32_t lit = 0u - uint32_t((ia | ib) != 0);
+            out[k] = uint16_t((glow_mixed_colour(glow, ia, ib) & lit) | (out[k] & ~lit));
+            a[k] = uint16_t(ia >> 1);
+            b[k] = uint16_t(ib >> 1);
+        }
+    }
+    compose_tail(glow, picture, p, end);
+}
+
+}  // namespace
+
+#if TARVOK_SSE2
+void glow_compose_sse2(const GlowScene& glow, uint16_t* picture, size_t begin, size_t end)
 {
     const uint64_t* __restrict mix_a = glow.mix_a;
     const uint64_t* __restrict mix_b = glow.mix_b;
@@ -423,7 +562,6 @@ void compose_pixels(const GlowScene& glow, uint16_t* picture, size_t begin, size
     uint16_t* __restrict b = glow.b.intensity;
     uint16_t* __restrict out = picture;
     size_t p = begin;
-#if TARVOK_SSE2
     const __m128i zero = _mm_setzero_si128();
     // Intensities at most this much are black in both ramps (saturating
     // subtraction leaves zero).
@@ -431,9 +569,7 @@ void compose_pixels(const GlowScene& glow, uint16_t* picture, size_t begin, size
     const bool any_dark = glow.mix_dark > 0;
     const __m128i last = _mm_set1_epi16(int16_t(kGlowRampSize - 1));
     const __m128i green_mask = _mm_set1_epi16(0x7E0), red_mask = _mm_set1_epi16(int16_t(0xF800));
-#endif
     for (; p + 8 <= end; p += 8) {
-#if TARVOK_SSE2
         const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + p));
         const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + p));
         const __m128i either = _mm_or_si128(va, vb);
@@ -479,42 +615,47 @@ void compose_pixels(const GlowScene& glow, uint16_t* picture, size_t begin, size
         _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(unlit, _mm_loadu_si128(at)), _mm_andnot_si128(unlit, colour)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(a + p), _mm_srli_epi16(va, 1));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(b + p), _mm_srli_epi16(vb, 1));
-#else
-        uint64_t qa[2], qb[2];
-        std::memcpy(qa, a + p, 16);
-        std::memcpy(qb, b + p, 16);
-        if ((qa[0] | qa[1] | qb[0] | qb[1]) == 0)
-            continue;  // eight dark pixels: the picture keeps what it had
-        for (size_t k = p; k < p + 8; ++k) {
-            const uint32_t ia = a[k], ib = b[k];
-            const uint64_t sum = mix_a[clamp_ramp(ia)] + mix_b[clamp_ramp(ib)];
-            const uint32_t blue = uint32_t(sum & 0xFFFF) >> 8;
-            const uint32_t green = (uint32_t((sum >> 16) & 0xFFFF) >> 3) & 0x7E0;
-            const uint32_t red = (uint32_t((sum >> 32) & 0xFFFF) << 3) & 0xF800;
-            // Unlit pixels keep their colour, without a branch.
-            const uint32_t lit = 0u - uint32_t((ia | ib) != 0);
-            out[k] = uint16_t(((red + green + blue) & lit) | (out[k] & ~lit));
-            a[k] = uint16_t(ia >> 1);
-            b[k] = uint16_t(ib >> 1);
-        }
+    }
+    compose_tail(glow, picture, p, end);
+}
 #endif
-    }
-    for (; p < end; ++p) {
-        const uint32_t ia = a[p], ib = b[p];
-        if ((ia | ib) == 0)
-            continue;
-        out[p] = mix_pixel(glow, ramp_entry(glow.a.ramp, ia), ramp_entry(glow.b.ramp, ib));
-        a[p] = uint16_t(ia >> 1);
-        b[p] = uint16_t(ib >> 1);
-    }
+
+namespace {
+
+#if TARVOK_SSE2
+bool has_avx2_and_bmi2()
+{
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+}
+#endif
+
+const GlowKernels kForms[] = {
+#if TARVOK_SSE2
+    {"avx2", has_avx2_and_bmi2, glow_splat_avx2, glow_compose_avx2},
+    {"sse2", nullptr, glow_splat_sse2, glow_compose_sse2},
+#endif
+    {"portable", nullptr, splat_portable, compose_portable},
+};
+
+const GlowKernels* choose_kernels()
+{
+    for (const GlowKernels& form : kForms)
+        if (!form.usable || form.usable())
+            return &form;
+    return &kForms[std::size(kForms) - 1];
 }
 
 }  // namespace
 
+std::span<const GlowKernels> glow_kernel_forms()
+{
+    return kForms;
+}
+
 void compose_glow(GlowScene& glow, uint16_t* picture)
 {
     refresh_mix(glow);
-    compose_pixels(glow, picture, 0, size_t(glow.width) * size_t(glow.height));
+    glow.kernels->compose(glow, picture, 0, size_t(glow.width) * size_t(glow.height));
 }
 
 void splat_and_compose(GlowScene& glow, uint16_t* picture)
@@ -554,7 +695,7 @@ void splat_and_compose(GlowScene& glow, uint16_t* picture)
             }
         const size_t top = size_t(k) * size_t(glow.band_rows);
         const size_t bottom = std::min(top + size_t(glow.band_rows), size_t(glow.height));
-        compose_pixels(glow, picture, top * width, bottom * width);
+        glow.kernels->compose(glow, picture, top * width, bottom * width);
     }
 }
 
@@ -596,6 +737,21 @@ void glow_step(GlowScene& glow, float now, bool rush)
             splat_blob(glow, system->splat_x[n], system->splat_y[n], system->intensity);
 }
 
+namespace {
+
+// A buffer of zeros on a 64-byte boundary, so that the splats' groups of
+// sixteen values never straddle two cache lines.
+uint16_t* zeroed_buffer(size_t pixels)
+{
+    const size_t bytes = (pixels * sizeof(uint16_t) + 63) / 64 * 64;
+    void* buffer = std::aligned_alloc(64, bytes);
+    if (buffer)
+        std::memset(buffer, 0, bytes);
+    return static_cast<uint16_t*>(buffer);
+}
+
+}  // namespace
+
 bool glow_setup(GlowScene& glow, int width, int height)
 {
     glow = GlowScene{};
@@ -610,16 +766,19 @@ bool glow_setup(GlowScene& glow, int width, int height)
     const size_t pixels = size_t(width) * size_t(height);
     glow.blob = static_cast<uint8_t*>(std::malloc(size_t(glow.blob_width) * size_t(glow.blob_height)));
     glow.a.particles = static_cast<Particle*>(std::malloc(sizeof(Particle) * kGlowParticles));
-    glow.a.intensity = static_cast<uint16_t*>(std::calloc(pixels, sizeof(uint16_t)));
+    glow.a.intensity = zeroed_buffer(pixels);
     glow.b.particles = static_cast<Particle*>(std::malloc(sizeof(Particle) * kGlowParticles));
-    glow.b.intensity = static_cast<uint16_t*>(std::calloc(pixels, sizeof(uint16_t)));
+    glow.b.intensity = zeroed_buffer(pixels);
     glow.weights = static_cast<uint16_t*>(std::malloc(64 * 256 * sizeof(uint16_t)));
     // Shifted right by up to seven columns, the blob spans at most this many groups of eight.
     const size_t groups = (size_t(glow.blob_width) + 7 + 7) / 8;
     glow.shifted = static_cast<uint8_t*>(std::malloc(8 * groups * 8 * size_t(glow.blob_height) + 1));
+    glow.wide_bytes = static_cast<uint8_t*>(std::malloc(16 * kWideShifts * wide_capacity(glow) + 1));
+    glow.wide_offset = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * kWideShifts * wide_capacity(glow) + 1));
     if (!glow.blob || !glow.a.particles || !glow.a.intensity || !glow.b.particles || !glow.b.intensity ||
-        !glow.weights || !glow.shifted)
+        !glow.weights || !glow.shifted || !glow.wide_bytes || !glow.wide_offset)
         return false;
+    glow.kernels = choose_kernels();
     // Bands of at least 16 rows: fewer would splat and colour in pieces too
     // small to pay for the sweep.
     glow.band_rows = std::max(16, (height + kGlowMaxBands - 1) / kGlowMaxBands);
@@ -650,5 +809,7 @@ void glow_release(GlowScene& glow)
     std::free(glow.blob);
     std::free(glow.weights);
     std::free(glow.shifted);
+    std::free(glow.wide_bytes);
+    std::free(glow.wide_offset);
     glow = GlowScene{};
 }

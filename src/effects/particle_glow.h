@@ -4,7 +4,9 @@
 // coloured through their own ramps and cross-faded.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "engine3d/math3d.h"
 
@@ -42,6 +44,23 @@ struct GlowSystem {
     int band_first[kGlowMaxBands + 1];
 };
 
+struct GlowScene;
+
+// One form of the glow's two hot kernels; usable tells whether this
+// processor can run it (null: any can).
+struct GlowKernels {
+    const char* name;
+    bool (*usable)();
+    // Adds the blob into the buffer with its top-left corner at (x, y).
+    void (*splat)(const GlowScene& glow, int x, int y, uint16_t* intensity);
+    // compose_glow over the pixels begin .. end - 1 (the mixed ramps made).
+    void (*compose)(const GlowScene& glow, uint16_t* picture, size_t begin, size_t end);
+};
+
+// The forms this build holds, the preferred first; each is checked against
+// the plain kernels.
+std::span<const GlowKernels> glow_kernel_forms();
+
 struct GlowScene {
     int width = 0, height = 0;
     int blob_width = 0, blob_height = 0;
@@ -58,6 +77,17 @@ struct GlowScene {
     // Used when the buffer's rows are a whole number of groups.
     uint8_t* shifted = nullptr;
     int shifted_offset[8] = {}, shifted_first[8] = {}, shifted_groups[8] = {};
+    // The same for groups of sixteen and shifts of 0..15, each row cut to
+    // its own lit groups: wide_steps steps for every shift (the same number,
+    // padded with steps that add zeros elsewhere in the blob's box, so that
+    // every splat runs the same loop). Step k of a shift adds the sixteen
+    // bytes at wide_bytes + 16 (shift wide_steps + k) to the sixteen values
+    // wide_offset[shift wide_steps + k] on from the blob's top-left corner
+    // moved left to a multiple of sixteen. Made when the buffer's rows are a
+    // whole number of sixteens (wide_steps is 0 otherwise).
+    uint8_t* wide_bytes = nullptr;
+    int32_t* wide_offset = nullptr;
+    int wide_steps = 0;
     // The sweep's bands: band_rows rows each, bands of them.
     int band_rows = 0, bands = 0;
     GlowSystem a = {}, b = {};
@@ -68,6 +98,9 @@ struct GlowScene {
     uint64_t mix_a[kGlowRampSize] = {}, mix_b[kGlowRampSize] = {};
     int mix_weight_a = -1, mix_weight_b = -1;
     int mix_dark = 0;  // how many first entries of both mixed ramps are black
+    // The kernels in use: the first usable of glow_kernel_forms, unless a
+    // test picks another.
+    const GlowKernels* kernels = nullptr;
     Matrix4 scene = {};
     float start_time = 0, previous_time = 0;
 };
