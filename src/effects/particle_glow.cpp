@@ -502,12 +502,35 @@ void update_particles(GlowScene& glow, GlowSystem& system)
 
 namespace {
 
+// How far both mixed ramps hold one entry a block of sixteen, and those
+// entries' channels.
+void find_blocks(GlowScene& glow)
+{
+    int limit = 0;
+    auto uniform = [&glow](int first) {
+        for (int i = first; i < first + 16; ++i)
+            if (glow.mix_a[i] != glow.mix_a[first] || glow.mix_b[i] != glow.mix_b[first])
+                return false;
+        return true;
+    };
+    while (limit < 8 * 16 && limit + 16 <= kGlowRampSize && uniform(limit))
+        limit += 16;
+    glow.block_limit = limit;
+    for (int block = 0; block < 8; ++block)
+        for (int channel = 0; channel < 3; ++channel) {
+            const int entry = std::min(16 * block, kGlowRampSize - 1);
+            glow.block_mix[0][channel][block] = uint16_t(glow.mix_a[entry] >> (16 * channel));
+            glow.block_mix[1][channel][block] = uint16_t(glow.mix_b[entry] >> (16 * channel));
+        }
+}
+
 void refresh_mix(GlowScene& glow)
 {
     if (glow.mix_weight_a != glow.weight_a || glow.mix_weight_b != glow.weight_b) {
         make_mix_table(glow.mix_a, glow.a.ramp, glow.weights, glow.weight_a);
         make_mix_table(glow.mix_b, glow.b.ramp, glow.weights, glow.weight_b);
         glow.mix_dark = dark_entries(glow.mix_a, glow.mix_b);
+        find_blocks(glow);
         glow.mix_weight_a = glow.weight_a;
         glow.mix_weight_b = glow.weight_b;
     }

@@ -98,6 +98,13 @@ struct GlowScene {
     uint64_t mix_a[kGlowRampSize] = {}, mix_b[kGlowRampSize] = {};
     int mix_weight_a = -1, mix_weight_b = -1;
     int mix_dark = 0;  // how many first entries of both mixed ramps are black
+    // Below block_limit (a multiple of 16, at most 128) both mixed ramps hold
+    // the same entry through each block of sixteen intensities (the ramps'
+    // first segment changes colour only there), so that pixels that low are
+    // coloured from eight entries a ramp: block_mix[system][channel][block],
+    // the channels (blue, green, red) of the first entry of each block.
+    int block_limit = 0;
+    alignas(16) uint16_t block_mix[2][3][8] = {};
     // The kernels in use: the first usable of glow_kernel_forms, unless a
     // test picks another.
     const GlowKernels* kernels = nullptr;

@@ -94,6 +94,27 @@ __attribute__((target("avx2,bmi,bmi2"))) inline __m256i mixed_colours(const Glow
     return _mm256_permutevar8x32_epi32(_mm256_add_epi16(_mm256_add_epi16(red, green), blue), order);
 }
 
+// One channel of sixteen low pixels: both systems' entries for the pixels'
+// blocks, picked from eight-entry tables by byte shuffles, and added.
+__attribute__((target("avx2,bmi,bmi2"))) inline __m256i block_channel(__m256i table_a, __m256i table_b, __m256i pick_a,
+                                                                  __m256i pick_b)
+{
+    return _mm256_add_epi16(_mm256_shuffle_epi8(table_a, pick_a), _mm256_shuffle_epi8(table_b, pick_b));
+}
+
+// The bytes that a shuffle picks for each pixel's block: 2 block and
+// 2 block + 1 (intensity / 16, below 8).
+__attribute__((target("avx2,bmi,bmi2"))) inline __m256i block_picks(__m256i intensity)
+{
+    return _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(intensity, 4), _mm256_set1_epi16(0x0202)),
+                            _mm256_set1_epi16(0x0100));
+}
+
+__attribute__((target("avx2,bmi,bmi2"))) inline __m256i block_table(const uint16_t* entries)
+{
+    return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(entries)));
+}
+
 }  // namespace
 
 __attribute__((target("avx2,bmi,bmi2"))) void glow_compose_avx2(const GlowScene& glow, uint16_t* picture, size_t begin,
@@ -108,6 +129,13 @@ __attribute__((target("avx2,bmi,bmi2"))) void glow_compose_avx2(const GlowScene&
     const __m256i dark = _mm256_set1_epi16(int16_t(glow.mix_dark > 0 ? glow.mix_dark - 1 : 0));
     const bool any_dark = glow.mix_dark > 0;
     const __m256i last = _mm256_set1_epi16(int16_t(kGlowRampSize - 1));
+    // Intensities at most this much are coloured block by block.
+    const bool any_blocks = glow.block_limit > 0;
+    const __m256i block_top = _mm256_set1_epi16(int16_t(glow.block_limit > 0 ? glow.block_limit - 1 : 0));
+    const __m256i blue_a = block_table(glow.block_mix[0][0]), blue_b = block_table(glow.block_mix[1][0]);
+    const __m256i green_a = block_table(glow.block_mix[0][1]), green_b = block_table(glow.block_mix[1][1]);
+    const __m256i red_a = block_table(glow.block_mix[0][2]), red_b = block_table(glow.block_mix[1][2]);
+    const __m256i green_mask = _mm256_set1_epi16(0x7E0), red_mask = _mm256_set1_epi16(int16_t(0xF800));
     size_t p = begin;
     for (; p + 16 <= end; p += 16) {
         const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + p));
@@ -120,6 +148,18 @@ __attribute__((target("avx2,bmi,bmi2"))) void glow_compose_avx2(const GlowScene&
         if (any_dark && _mm256_movemask_epi8(_mm256_cmpeq_epi16(_mm256_subs_epu16(either, dark), zero)) == -1) {
             // A faint tail: lit pixels turn black, the rest keep their colour.
             _mm256_storeu_si256(at, _mm256_and_si256(_mm256_loadu_si256(at), unlit));
+        } else if (any_blocks && _mm256_movemask_epi8(_mm256_cmpeq_epi16(
+                                     _mm256_subs_epu16(_mm256_max_epu16(va, vb), block_top), zero)) == -1) {
+            // Sixteen low pixels: no table lookups at all (more than a third
+            // of the lit groups in the part's frames).
+            const __m256i pick_a = block_picks(va), pick_b = block_picks(vb);
+            const __m256i blue = _mm256_srli_epi16(block_channel(blue_a, blue_b, pick_a, pick_b), 8);
+            const __m256i green =
+                _mm256_and_si256(_mm256_srli_epi16(block_channel(green_a, green_b, pick_a, pick_b), 3), green_mask);
+            const __m256i red =
+                _mm256_and_si256(_mm256_slli_epi16(block_channel(red_a, red_b, pick_a, pick_b), 3), red_mask);
+            const __m256i colour = _mm256_add_epi16(_mm256_add_epi16(red, green), blue);
+            _mm256_storeu_si256(at, _mm256_blendv_epi8(colour, _mm256_loadu_si256(at), unlit));
         } else {
             const __m256i ia = _mm256_min_epu16(va, last), ib = _mm256_min_epu16(vb, last);
             const __m256i colour = mixed_colours(glow, ia, ib);

@@ -230,6 +230,8 @@ TEST_F(Glow, EveryFormsComposeMatchesThePlainOne)
             a[i] = b[i] = 0;
         if ((i / 16) % 11 == 0)  // faint only, in both or one system
             a[i] = uint16_t(r % 12), b[i] = (i / 16) % 2 ? 0 : uint16_t(r % 9);
+        if ((i / 16) % 13 == 5)  // low: within the ramps' first segment, now and then just past it
+            a[i] = uint16_t(r % 96), b[i] = uint16_t((r >> 9) % ((i / 16) % 3 == 0 ? 112 : 96));
         picture[i] = uint16_t(r * 7);
     }
     for (const GlowKernels* form : usable_forms())
