@@ -435,18 +435,21 @@ void move_particles(GlowScene& glow, GlowSystem& system)
         const __m128 in = _mm_and_ps(
             _mm_and_ps(_mm_cmpgt_ps(q, zero), _mm_and_ps(_mm_cmpgt_ps(fx, below), _mm_cmplt_ps(fx, limit_x))),
             _mm_and_ps(_mm_cmpgt_ps(fy, below), _mm_cmplt_ps(fy, limit_y)));
-        int lit = _mm_movemask_ps(in);
+        const int lit = _mm_movemask_ps(in);
         if (!lit)
             continue;
         alignas(16) int32_t sx[4], sy[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(sx), _mm_cvttps_epi32(fx));
         _mm_store_si128(reinterpret_cast<__m128i*>(sy), _mm_cvttps_epi32(fy));
-        for (int k = 0; k < 4; ++k)
-            if ((lit >> k & 1) && sx[k] >= 0 && sx[k] < max_x && sy[k] >= 0 && sy[k] < max_y) {
-                system.splat_x[count] = int16_t(sx[k]);
-                system.splat_y[count] = int16_t(sy[k]);
-                ++count;
-            }
+        // Every position is written and only the kept ones counted: whether
+        // a particle is in view is too random for a branch. (count never
+        // passes the particles looked at, so the writes stay in the arrays.)
+        for (int k = 0; k < 4; ++k) {
+            const bool kept = ((lit >> k) & 1) & (sx[k] >= 0) & (sx[k] < max_x) & (sy[k] >= 0) & (sy[k] < max_y);
+            system.splat_x[count] = int16_t(sx[k]);
+            system.splat_y[count] = int16_t(sy[k]);
+            count += kept;
+        }
     }
     system.splat_count = count;
 #else
