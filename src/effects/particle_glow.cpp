@@ -126,11 +126,6 @@ int dark_entries(const uint64_t* mix_a, const uint64_t* mix_b)
     return n;
 }
 
-
-}  // namespace
-
-namespace {
-
 // Column k of the blob moved right by shift columns (0 outside it).
 uint8_t shifted_value(const GlowScene& glow, int i, int k, int shift)
 {
@@ -165,7 +160,8 @@ inline constexpr int kWideShifts = 16;
 
 int wide_groups(const GlowScene& glow) { return (glow.blob_width + kWideShifts - 1 + 15) / 16; }
 
-// The most steps a shift of the wide blob can need: every group of its box.
+// The most steps a shift of the wide blob can take: every group of sixteen
+// columns in every row of the blob's rectangle (moved by the shift).
 size_t wide_capacity(const GlowScene& glow) { return size_t(glow.blob_height) * size_t(wide_groups(glow)); }
 
 // The lit groups of one row of the blob moved right by shift columns, from
@@ -201,8 +197,8 @@ void make_wide(GlowScene& glow)
     }
     steps = (steps + 3) / 4 * 4;
     if (size_t(steps) > wide_capacity(glow))
-        return;  // a blob with fewer box groups than padded steps: no wide form
-    const int box = wide_groups(glow);
+        return;  // a blob with fewer groups than padded steps: no wide form
+    const int groups = wide_groups(glow);
     for (int shift = 0; shift < kWideShifts; ++shift) {
         int32_t* offset = glow.wide_offset + size_t(shift) * size_t(steps);
         uint8_t* bytes = glow.wide_bytes + 16 * size_t(shift) * size_t(steps);
@@ -212,7 +208,7 @@ void make_wide(GlowScene& glow)
             offset[n] = int32_t(i * glow.width + 16 * g);
             for (int c = 0; c < 16; ++c)
                 bytes[16 * n + c] = lit ? shifted_value(glow, i, 16 * g + c, shift) : uint8_t(0);
-            used[size_t(i * box + g)] = true;
+            used[size_t(i * groups + g)] = true;
             ++n;
         };
         for (int i = glow.blob_first_row; i <= glow.blob_last_row; ++i) {
@@ -221,11 +217,11 @@ void make_wide(GlowScene& glow)
             for (int g = first; g < first + count; ++g)
                 step(i, g, true);
         }
-        // The padding adds zeros to groups of the box that no step touches,
-        // so that no step waits for the one before to be stored.
+        // The padding adds zeros to groups of the rectangle that no step
+        // touches, so that no step waits for another to be stored.
         for (int i = 0; i < glow.blob_height && n < steps; ++i)
-            for (int g = 0; g < box && n < steps; ++g)
-                if (!used[size_t(i * box + g)] && 16 * g < shift + glow.blob_width)
+            for (int g = 0; g < groups && n < steps; ++g)
+                if (!used[size_t(i * groups + g)] && 16 * g < shift + glow.blob_width)
                     step(i, g, false);
         if (n < steps)
             return;

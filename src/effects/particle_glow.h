@@ -78,13 +78,13 @@ struct GlowScene {
     uint8_t* shifted = nullptr;
     int shifted_offset[8] = {}, shifted_first[8] = {}, shifted_groups[8] = {};
     // The same for groups of sixteen and shifts of 0..15, each row cut to
-    // its own lit groups: wide_steps steps for every shift (the same number,
-    // padded with steps that add zeros elsewhere in the blob's box, so that
-    // every splat runs the same loop). Step k of a shift adds the sixteen
-    // bytes at wide_bytes + 16 (shift wide_steps + k) to the sixteen values
-    // wide_offset[shift wide_steps + k] on from the blob's top-left corner
-    // moved left to a multiple of sixteen. Made when the buffer's rows are a
-    // whole number of sixteens (wide_steps is 0 otherwise).
+    // its own lit groups, in wide_steps steps for every shift (padded with
+    // steps that add zeros to other groups of the blob's rows, so that every
+    // splat runs the same loop). Step k of shift s adds the sixteen bytes at
+    // wide_bytes + 16 (s wide_steps + k) to the sixteen values that start
+    // wide_offset[s wide_steps + k] values past the blob's top-left corner
+    // moved left to a multiple of sixteen columns. Made when the buffer's
+    // rows are a whole number of sixteens (wide_steps is 0 otherwise).
     uint8_t* wide_bytes = nullptr;
     int32_t* wide_offset = nullptr;
     int wide_steps = 0;

@@ -42,7 +42,7 @@ __attribute__((target("avx2,bmi,bmi2"))) void glow_splat_avx2(const GlowScene& g
 namespace {
 
 // Two pixels' entries of a mixed table in one register, their indices the
-// words at bit first and first + 16 of indices.
+// words at bits First and First + 16 of indices.
 template <unsigned First>
 __attribute__((target("avx2,bmi,bmi2"))) inline __m128i entry_pair(const uint64_t* mix, uint64_t indices)
 {
@@ -65,8 +65,10 @@ __attribute__((target("avx2,bmi,bmi2"))) inline __m256i entry_quad(const GlowSce
 // Sixteen pixels: the two tables' packed channels looked up one by one and
 // added (gathers are slower here than loads from indices moved to general
 // registers four at a time), split into blue, green and red lanes, shifted
-// into place and merged. (A shorter path for groups that only one system
-// lights was slower: too few groups of sixteen are.)
+// into place and merged. (Measured and left out: a shorter path for groups
+// that only one system lights was slower, too few groups of sixteen are;
+// one that takes a system whose sixteen pixels are all low from its block
+// tables and looks up only the other's gained nothing.)
 __attribute__((target("avx2,bmi,bmi2"))) inline __m256i mixed_colours(const GlowScene& glow, __m256i ia, __m256i ib)
 {
     const __m128i a_low = _mm256_castsi256_si128(ia), a_high = _mm256_extracti128_si256(ia, 1);

@@ -15,7 +15,8 @@ void glow_compose_sse2(const GlowScene& glow, uint16_t* picture, size_t begin, s
 
 // Sixteen values a step through the wide blob (glow_splat_sse2 without it).
 void glow_splat_avx2(const GlowScene& glow, int x, int y, uint16_t* intensity);
-// Sixteen pixels a step, the table entries looked up one by one.
+// Sixteen pixels a step, the table entries looked up one by one, or taken
+// from the block tables by byte shuffles when all sixteen are that low.
 void glow_compose_avx2(const GlowScene& glow, uint16_t* picture, size_t begin, size_t end);
 
 // One pixel of both ramps through the mixed tables: the colour that every

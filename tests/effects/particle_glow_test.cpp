@@ -189,11 +189,12 @@ TEST_F(Glow, EveryFormsSplatsMatchThePlainOnes)
         }
 }
 
-TEST_F(Glow, TheWideBlobsStepsStayInsideTheBlobsBlock)
+TEST_F(Glow, TheWideBlobsStepsStayInsideTheBlobsRectangle)
 {
     // A splat at the right or bottom edge of the screen must not reach past
     // it: every step of every shift lies in the blob's rows and in the
-    // groups of sixteen columns that its block (moved by the shift) covers.
+    // groups of sixteen columns that its rectangle (moved by the shift)
+    // covers.
     ASSERT_GT(glow.wide_steps, 0);
     ASSERT_EQ(glow.wide_steps % 4, 0);
     for (int shift = 0; shift < 16; ++shift) {
