@@ -129,7 +129,8 @@ __attribute__((target("avx2,bmi,bmi2"))) void glow_compose_avx2(const GlowScene&
     // Intensities at most this much are black in both ramps (saturating
     // subtraction leaves zero).
     const __m256i dark = _mm256_set1_epi16(int16_t(glow.mix_dark > 0 ? glow.mix_dark - 1 : 0));
-    const bool any_dark = glow.mix_dark > 0;
+    // (Only worth testing for groups that are not all low: see below.)
+    const bool any_dark = glow.mix_dark > glow.block_limit;
     const __m256i last = _mm256_set1_epi16(int16_t(kGlowRampSize - 1));
     // Intensities at most this much are coloured block by block.
     const bool any_blocks = glow.block_limit > 0;
@@ -147,13 +148,11 @@ __attribute__((target("avx2,bmi,bmi2"))) void glow_compose_avx2(const GlowScene&
         if (_mm256_movemask_epi8(unlit) == -1)
             continue;  // sixteen dark pixels: the picture keeps what it had
         __m256i* at = reinterpret_cast<__m256i*>(out + p);
-        if (any_dark && _mm256_movemask_epi8(_mm256_cmpeq_epi16(_mm256_subs_epu16(either, dark), zero)) == -1) {
-            // A faint tail: lit pixels turn black, the rest keep their colour.
-            _mm256_storeu_si256(at, _mm256_and_si256(_mm256_loadu_si256(at), unlit));
-        } else if (any_blocks && _mm256_movemask_epi8(_mm256_cmpeq_epi16(
-                                     _mm256_subs_epu16(_mm256_max_epu16(va, vb), block_top), zero)) == -1) {
+        if (any_blocks && _mm256_movemask_epi8(_mm256_cmpeq_epi16(
+                              _mm256_subs_epu16(_mm256_max_epu16(va, vb), block_top), zero)) == -1) {
             // Sixteen low pixels: no table lookups at all (more than a third
-            // of the lit groups in the part's frames).
+            // of the lit groups in the part's frames, faint tails among them:
+            // one branch fewer pays better than their cheaper path).
             const __m256i pick_a = block_picks(va), pick_b = block_picks(vb);
             const __m256i blue = _mm256_srli_epi16(block_channel(blue_a, blue_b, pick_a, pick_b), 8);
             const __m256i green =
@@ -162,6 +161,10 @@ __attribute__((target("avx2,bmi,bmi2"))) void glow_compose_avx2(const GlowScene&
                 _mm256_and_si256(_mm256_slli_epi16(block_channel(red_a, red_b, pick_a, pick_b), 3), red_mask);
             const __m256i colour = _mm256_add_epi16(_mm256_add_epi16(red, green), blue);
             _mm256_storeu_si256(at, _mm256_blendv_epi8(colour, _mm256_loadu_si256(at), unlit));
+        } else if (any_dark &&
+                   _mm256_movemask_epi8(_mm256_cmpeq_epi16(_mm256_subs_epu16(either, dark), zero)) == -1) {
+            // A faint tail: lit pixels turn black, the rest keep their colour.
+            _mm256_storeu_si256(at, _mm256_and_si256(_mm256_loadu_si256(at), unlit));
         } else {
             const __m256i ia = _mm256_min_epu16(va, last), ib = _mm256_min_epu16(vb, last);
             const __m256i colour = mixed_colours(glow, ia, ib);
