@@ -688,23 +688,35 @@ void splat_and_compose(GlowScene& glow, uint16_t* picture)
         return;
     }
     // Each system's blobs grouped by the band where their first lit row lies
-    // (a counting sort). The band of a row is a shift when bands are a power
+    // and, within a band, by stretches of columns (a counting sort over the
+    // cells of a band and a stretch): blobs that follow each other then
+    // overlap, and a splat finds more of its rows in the cache where the one
+    // before left them. The band of a row is a shift when bands are a power
     // of two rows high, as they are at 640 x 480: 3000 divisions cost more
     // than the sort's other work.
     const int rows = glow.band_rows;
     const int shift = (rows & (rows - 1)) == 0 ? __builtin_ctz(unsigned(rows)) : -1;
     auto band_of = [shift, rows](int row) { return shift >= 0 ? row >> shift : row / rows; };
+    int column_shift = 0;
+    while (((glow.width - 1) >> column_shift) >= kGlowColumnCells)
+        ++column_shift;
+    const int cells = glow.bands * kGlowColumnCells;
     for (GlowSystem* system : {&glow.a, &glow.b}) {
-        int* first = system->band_first;
-        std::fill(first, first + glow.bands + 1, 0);
+        auto cell_of = [&](int n) {
+            return band_of(system->splat_y[n] + glow.blob_first_row) * kGlowColumnCells +
+                   (system->splat_x[n] >> column_shift);
+        };
+        int* first = system->cell_first;
+        std::fill(first, first + cells + 1, 0);
         for (int n = 0; n < system->splat_count; ++n)
-            ++first[band_of(system->splat_y[n] + glow.blob_first_row) + 1];
-        for (int k = 0; k < glow.bands; ++k)
+            ++first[cell_of(n) + 1];
+        for (int k = 0; k < cells; ++k)
             first[k + 1] += first[k];
-        int next[kGlowMaxBands];
-        std::copy(first, first + glow.bands, next);
+        for (int k = 0; k <= glow.bands; ++k)
+            system->band_first[k] = first[k * kGlowColumnCells];
+        // The cells' starts move to their ends as their blobs go in.
         for (int n = 0; n < system->splat_count; ++n)
-            system->by_band[next[band_of(system->splat_y[n] + glow.blob_first_row)]++] = int16_t(n);
+            system->by_band[first[cell_of(n)]++] = int16_t(n);
     }
     // A blob whose first lit row is in band k reaches no row above band k,
     // so band k is final once the blobs of bands 0 .. k are in.

@@ -28,8 +28,10 @@ struct Particle {
 static_assert(sizeof(Particle) == 44, "eleven words");
 
 // Rows of the screen are split into at most this many bands for the
-// splat-and-colour sweep.
+// splat-and-colour sweep, and each band's blobs are sorted into this many
+// stretches of columns.
 inline constexpr int kGlowMaxBands = 128;
+inline constexpr int kGlowColumnCells = 32;
 
 struct GlowSystem {
     Emitter emitter;
@@ -37,11 +39,13 @@ struct GlowSystem {
     uint16_t* intensity;  // width x height, additions wrap
     uint32_t ramp[kGlowRampSize];  // RGB565 values
     // This frame's blobs (top-left corners) in the particles' order, and the
-    // same grouped by the band of rows where each blob's first lit row lies.
+    // same grouped by the band of rows where each blob's first lit row lies,
+    // by stretches of columns within a band.
     int splat_count;
     int16_t splat_x[kGlowParticles], splat_y[kGlowParticles];
     int16_t by_band[kGlowParticles];
     int band_first[kGlowMaxBands + 1];
+    int cell_first[kGlowMaxBands * kGlowColumnCells + 1];  // the sort's counts
 };
 
 struct GlowScene;
