@@ -1,11 +1,14 @@
-// The particle glow's kernel forms, shared between the file that holds the
-// baseline forms and the one compiled for AVX2.
+// The particle glow's kernel forms, shared between the scene, the file that
+// holds the baseline forms and the one compiled for AVX2.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "effects/particle_glow.h"
+
+// The first of glow_kernel_forms that this processor runs.
+const GlowKernels* glow_chosen_kernels();
 
 // The aligned groups of eight (SSE2; the blob at every byte when the buffer
 // is not on a 16-byte boundary or its rows are not whole groups).
