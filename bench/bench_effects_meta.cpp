@@ -109,12 +109,30 @@ BENCHMARK(BM_MetaballsFrameTexturedPlain);
 void BM_MetaballsFrameLinesPlain(benchmark::State& state) { meta_frames<meta_render_plain>(state, true); }
 BENCHMARK(BM_MetaballsFrameLinesPlain);
 
+// The glow's kernel form of that name when this processor runs it (null:
+// the one a scene picks for itself).
+const GlowKernels* glow_form(const char* name)
+{
+    for (const GlowKernels& form : glow_kernel_forms())
+        if (name && std::strcmp(form.name, name) == 0 && (!form.usable || form.usable()))
+            return &form;
+    return nullptr;
+}
+
 // Glow frames once the fountains are in full flow (after two seconds), made
-// as the part makes them.
-void BM_ParticleFrame(benchmark::State& state)
+// as the part makes them, by the scene's own kernels or the named form's.
+void particle_frames(benchmark::State& state, const char* form)
 {
     static GlowScene glow;
     glow_setup(glow, kFrameWidth, kFrameHeight);
+    if (form) {
+        if (!glow_form(form)) {
+            state.SkipWithError("this processor lacks the form");
+            glow_release(glow);
+            return;
+        }
+        glow.kernels = glow_form(form);
+    }
     std::vector<uint16_t> picture(kFramePixels, 0);
     int64_t frames = 0;
     for (; frames < 120; ++frames) {
@@ -135,7 +153,10 @@ void BM_ParticleFrame(benchmark::State& state)
     report_frames(state, std::chrono::duration<double>(Clock::now() - start).count(), frames - warm);
     glow_release(glow);
 }
+void BM_ParticleFrame(benchmark::State& state) { particle_frames(state, nullptr); }
 BENCHMARK(BM_ParticleFrame);
+void BM_ParticleFrameSse2(benchmark::State& state) { particle_frames(state, "sse2"); }
+BENCHMARK(BM_ParticleFrameSse2);
 
 // Both systems' particles moved one frame (their blobs recorded, not
 // splatted), in full flow.
@@ -251,10 +272,23 @@ GlowScene& flowing_glow()
     return glow;
 }
 
+// The kernels of the named form (null: the scene's own) for one benchmark.
+struct FormFor {
+    GlowScene& glow;
+    const GlowKernels* saved;
+    FormFor(GlowScene& g, const char* form) : glow(g), saved(g.kernels)
+    {
+        if (glow_form(form))
+            glow.kernels = glow_form(form);
+    }
+    ~FormFor() { glow.kernels = saved; }
+};
+
 template <void (*Compose)(GlowScene&, uint16_t*)>
-void compose_bench(benchmark::State& state)
+void compose_bench(benchmark::State& state, const char* form = nullptr)
 {
     GlowScene& glow = flowing_glow();
+    const FormFor use(glow, form);
     const size_t pixels = kFramePixels;
     std::vector<uint16_t> a(glow.a.intensity, glow.a.intensity + pixels), b(glow.b.intensity, glow.b.intensity + pixels);
     std::vector<uint16_t> picture(kFramePixels, 0);
@@ -271,13 +305,16 @@ void compose_bench(benchmark::State& state)
 }
 void BM_ComposeGlowFast(benchmark::State& state) { compose_bench<compose_glow>(state); }
 BENCHMARK(BM_ComposeGlowFast);
+void BM_ComposeGlowSse2(benchmark::State& state) { compose_bench<compose_glow>(state, "sse2"); }
+BENCHMARK(BM_ComposeGlowSse2);
 void BM_ComposeGlowPlain(benchmark::State& state) { compose_bench<compose_glow_plain>(state); }
 BENCHMARK(BM_ComposeGlowPlain);
 
 template <void (*Splat)(const GlowScene&, int, int, uint16_t*)>
-void splat_bench(benchmark::State& state)
+void splat_bench(benchmark::State& state, const char* form = nullptr)
 {
     GlowScene& glow = flowing_glow();
+    const FormFor use(glow, form);
     std::vector<uint16_t> buffer(kFramePixels, 0);
     for (auto _ : state) {
         for (int n = 0; n < 3000; ++n)
@@ -288,6 +325,8 @@ void splat_bench(benchmark::State& state)
 }
 void BM_SplatBlobFast(benchmark::State& state) { splat_bench<splat_blob>(state); }
 BENCHMARK(BM_SplatBlobFast);
+void BM_SplatBlobSse2(benchmark::State& state) { splat_bench<splat_blob>(state, "sse2"); }
+BENCHMARK(BM_SplatBlobSse2);
 void BM_SplatBlobPlain(benchmark::State& state) { splat_bench<splat_blob_plain>(state); }
 BENCHMARK(BM_SplatBlobPlain);
 

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "base/program_state.h"
 #include "base/simd.h"
 #include "driver/random.h"
+#include "effects/particle_glow_kernels.h"
 
 namespace {
 
@@ -123,10 +125,107 @@ int dark_entries(const uint64_t* mix_a, const uint64_t* mix_b)
     return n;
 }
 
-
-[[maybe_unused]] inline uint32_t clamp_ramp(uint32_t intensity)
+// Column k of the blob moved right by shift columns (0 outside it).
+uint8_t shifted_value(const GlowScene& glow, int i, int k, int shift)
 {
-    return intensity < uint32_t(kGlowRampSize) ? intensity : uint32_t(kGlowRampSize - 1);
+    const int j = k - shift;
+    return j >= 0 && j < glow.blob_width ? glow.blob[i * glow.blob_width + j] : uint8_t(0);
+}
+
+void make_shifted(GlowScene& glow)
+{
+    if (!glow.shifted)
+        return;
+    int offset = 0;
+    for (int shift = 0; shift < 8; ++shift) {
+        int first = glow.blob_width + 7, last = -1;
+        for (int i = glow.blob_first_row; i <= glow.blob_last_row; ++i)
+            for (int k = 0; k < glow.blob_width + 7; ++k)
+                if (shifted_value(glow, i, k, shift)) {
+                    first = std::min(first, k);
+                    last = std::max(last, k);
+                }
+        glow.shifted_first[shift] = last >= 0 ? first / 8 : 0;
+        glow.shifted_groups[shift] = last >= 0 ? last / 8 - first / 8 + 1 : 0;
+        glow.shifted_offset[shift] = offset;
+        for (int i = glow.blob_first_row; i <= glow.blob_last_row; ++i)
+            for (int k = 8 * glow.shifted_first[shift]; k < 8 * (glow.shifted_first[shift] + glow.shifted_groups[shift]); ++k)
+                glow.shifted[offset++] = shifted_value(glow, i, k, shift);
+    }
+}
+
+// Groups of sixteen columns of the blob moved right by 0..15 columns.
+inline constexpr int kWideShifts = 16;
+
+int wide_groups(const GlowScene& glow) { return (glow.blob_width + kWideShifts - 1 + 15) / 16; }
+
+// The most steps a shift of the wide blob can take: every group of sixteen
+// columns in every row of the blob's rectangle (moved by the shift).
+size_t wide_capacity(const GlowScene& glow) { return size_t(glow.blob_height) * size_t(wide_groups(glow)); }
+
+// The lit groups of one row of the blob moved right by shift columns, from
+// group first on.
+void lit_groups(const GlowScene& glow, int i, int shift, int& first, int& count)
+{
+    int lo = -1, hi = -1;
+    for (int k = 0; k < glow.blob_width + shift; ++k)
+        if (shifted_value(glow, i, k, shift)) {
+            lo = lo < 0 ? k : lo;
+            hi = k;
+        }
+    first = lo < 0 ? 0 : lo / 16;
+    count = lo < 0 ? 0 : hi / 16 - lo / 16 + 1;
+}
+
+void make_wide(GlowScene& glow)
+{
+    glow.wide_steps = 0;
+    if (!glow.wide_bytes || !glow.wide_offset || glow.width % 16 != 0)
+        return;
+    // The same number of steps for every shift: the most that any needs,
+    // rounded up to the fours that the splat's loop takes at a time.
+    int steps = 0;
+    for (int shift = 0; shift < kWideShifts; ++shift) {
+        int n = 0;
+        for (int i = glow.blob_first_row; i <= glow.blob_last_row; ++i) {
+            int first, count;
+            lit_groups(glow, i, shift, first, count);
+            n += count;
+        }
+        steps = std::max(steps, n);
+    }
+    steps = (steps + 3) / 4 * 4;
+    if (size_t(steps) > wide_capacity(glow))
+        return;  // a blob with fewer groups than padded steps: no wide form
+    const int groups = wide_groups(glow);
+    for (int shift = 0; shift < kWideShifts; ++shift) {
+        int32_t* offset = glow.wide_offset + size_t(shift) * size_t(steps);
+        uint8_t* bytes = glow.wide_bytes + 16 * size_t(shift) * size_t(steps);
+        std::vector<bool> used(wide_capacity(glow), false);
+        int n = 0;
+        auto step = [&](int i, int g, bool lit) {
+            offset[n] = int32_t(i * glow.width + 16 * g);
+            for (int c = 0; c < 16; ++c)
+                bytes[16 * n + c] = lit ? shifted_value(glow, i, 16 * g + c, shift) : uint8_t(0);
+            used[size_t(i * groups + g)] = true;
+            ++n;
+        };
+        for (int i = glow.blob_first_row; i <= glow.blob_last_row; ++i) {
+            int first, count;
+            lit_groups(glow, i, shift, first, count);
+            for (int g = first; g < first + count; ++g)
+                step(i, g, true);
+        }
+        // The padding adds zeros to groups of the rectangle that no step
+        // touches, so that no step waits for another to be stored.
+        for (int i = 0; i < glow.blob_height && n < steps; ++i)
+            for (int g = 0; g < groups && n < steps; ++g)
+                if (!used[size_t(i * groups + g)] && 16 * g < shift + glow.blob_width)
+                    step(i, g, false);
+        if (n < steps)
+            return;
+    }
+    glow.wide_steps = steps;
 }
 
 }  // namespace
@@ -164,29 +263,8 @@ void find_blob_extent(GlowScene& glow)
                 glow.blob_first_column = std::min(glow.blob_first_column, j);
                 glow.blob_last_column = std::max(glow.blob_last_column, j);
             }
-    if (!glow.shifted)
-        return;
-    int offset = 0;
-    for (int shift = 0; shift < 8; ++shift) {
-        // Blob column j sits at k = j + shift of the shifted blob.
-        auto value = [&](int i, int k) {
-            const int j = k - shift;
-            return j >= 0 && j < glow.blob_width ? glow.blob[i * glow.blob_width + j] : uint8_t(0);
-        };
-        int first = glow.blob_width + 7, last = -1;
-        for (int i = glow.blob_first_row; i <= glow.blob_last_row; ++i)
-            for (int k = 0; k < glow.blob_width + 7; ++k)
-                if (value(i, k)) {
-                    first = std::min(first, k);
-                    last = std::max(last, k);
-                }
-        glow.shifted_first[shift] = last >= 0 ? first / 8 : 0;
-        glow.shifted_groups[shift] = last >= 0 ? last / 8 - first / 8 + 1 : 0;
-        glow.shifted_offset[shift] = offset;
-        for (int i = glow.blob_first_row; i <= glow.blob_last_row; ++i)
-            for (int k = 8 * glow.shifted_first[shift]; k < 8 * (glow.shifted_first[shift] + glow.shifted_groups[shift]); ++k)
-                glow.shifted[offset++] = value(i, k);
-    }
+    make_shifted(glow);
+    make_wide(glow);
 }
 
 void glow_weights(float e, int& weight_a, int& weight_b)
@@ -204,62 +282,9 @@ void glow_weights(float e, int& weight_a, int& weight_b)
     weight_a = 255 - d;
 }
 
-namespace {
-
-#if TARVOK_SSE2
-// One row of a splat: the groups of eight bytes widened and added.
-template <int Groups>
-inline void add_groups(uint16_t* d, const uint8_t* s, int groups)
-{
-    const __m128i zero = _mm_setzero_si128();
-    __m128i* at = reinterpret_cast<__m128i*>(d);
-    const int n = Groups > 0 ? Groups : groups;
-    for (int g = 0; g < n; ++g) {
-        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + 8 * g));
-        _mm_store_si128(at + g, _mm_add_epi16(_mm_load_si128(at + g), _mm_unpacklo_epi8(bytes, zero)));
-    }
-}
-#else
-template <int Groups>
-inline void add_groups(uint16_t* d, const uint8_t* s, int groups)
-{
-    const int n = 8 * (Groups > 0 ? Groups : groups);
-    for (int k = 0; k < n; ++k)
-        d[k] = uint16_t(d[k] + s[k]);
-}
-#endif
-
-// The rows of one splat with Groups groups a row (0: groups, not known
-// when compiled).
-template <int Groups>
-void add_rows(uint16_t* d, const uint8_t* s, int rows, int groups, size_t width)
-{
-    for (int i = 0; i < rows; ++i, s += 8 * groups, d += width)
-        add_groups<Groups>(d, s, groups);
-}
-
-}  // namespace
-
 void splat_blob(const GlowScene& glow, int x, int y, uint16_t* intensity)
 {
-    // The aligned groups need whole groups a row and a buffer on a 16-byte boundary.
-    if (!glow.shifted || glow.width % 8 != 0 || reinterpret_cast<uintptr_t>(intensity) % 16 != 0) {
-        splat_blob_plain(glow, x, y, intensity);
-        return;
-    }
-    const int shift = x & 7;
-    const int groups = glow.shifted_groups[shift];
-    const size_t width = size_t(glow.width);
-    uint16_t* d = intensity + size_t(y + glow.blob_first_row) * width + size_t(x - shift + 8 * glow.shifted_first[shift]);
-    const uint8_t* s = glow.shifted + glow.shifted_offset[shift];
-    const int rows = glow.blob_last_row - glow.blob_first_row + 1;
-    // The screen's own blob is five or six groups wide: their loops unrolled.
-    if (groups == 6)
-        add_rows<6>(d, s, rows, groups, width);
-    else if (groups == 5)
-        add_rows<5>(d, s, rows, groups, width);
-    else
-        add_rows<0>(d, s, rows, groups, width);
+    glow.kernels->splat(glow, x, y, intensity);
 }
 
 void splat_blob_plain(const GlowScene& glow, int x, int y, uint16_t* intensity)
@@ -336,18 +361,21 @@ void move_particles(GlowScene& glow, GlowSystem& system)
         const __m128 in = _mm_and_ps(
             _mm_and_ps(_mm_cmpgt_ps(q, zero), _mm_and_ps(_mm_cmpgt_ps(fx, below), _mm_cmplt_ps(fx, limit_x))),
             _mm_and_ps(_mm_cmpgt_ps(fy, below), _mm_cmplt_ps(fy, limit_y)));
-        int lit = _mm_movemask_ps(in);
+        const int lit = _mm_movemask_ps(in);
         if (!lit)
             continue;
         alignas(16) int32_t sx[4], sy[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(sx), _mm_cvttps_epi32(fx));
         _mm_store_si128(reinterpret_cast<__m128i*>(sy), _mm_cvttps_epi32(fy));
-        for (int k = 0; k < 4; ++k)
-            if ((lit >> k & 1) && sx[k] >= 0 && sx[k] < max_x && sy[k] >= 0 && sy[k] < max_y) {
-                system.splat_x[count] = int16_t(sx[k]);
-                system.splat_y[count] = int16_t(sy[k]);
-                ++count;
-            }
+        // Every position is written and only the kept ones counted: whether
+        // a particle is in view is too random for a branch. (count never
+        // passes the particles looked at, so the writes stay in the arrays.)
+        for (int k = 0; k < 4; ++k) {
+            const bool kept = ((lit >> k) & 1) & (sx[k] >= 0) & (sx[k] < max_x) & (sy[k] >= 0) & (sy[k] < max_y);
+            system.splat_x[count] = int16_t(sx[k]);
+            system.splat_y[count] = int16_t(sy[k]);
+            count += kept;
+        }
     }
     system.splat_count = count;
 #else
@@ -403,109 +431,37 @@ void update_particles(GlowScene& glow, GlowSystem& system)
 
 namespace {
 
+// How far both mixed ramps hold one entry a block of sixteen, and those
+// entries' channels.
+void find_blocks(GlowScene& glow)
+{
+    int limit = 0;
+    auto uniform = [&glow](int first) {
+        for (int i = first; i < first + 16; ++i)
+            if (glow.mix_a[i] != glow.mix_a[first] || glow.mix_b[i] != glow.mix_b[first])
+                return false;
+        return true;
+    };
+    while (limit < 8 * 16 && limit + 16 <= kGlowRampSize && uniform(limit))
+        limit += 16;
+    glow.block_limit = limit;
+    for (int block = 0; block < 8; ++block)
+        for (int channel = 0; channel < 3; ++channel) {
+            const int entry = std::min(16 * block, kGlowRampSize - 1);
+            glow.block_mix[0][channel][block] = uint16_t(glow.mix_a[entry] >> (16 * channel));
+            glow.block_mix[1][channel][block] = uint16_t(glow.mix_b[entry] >> (16 * channel));
+        }
+}
+
 void refresh_mix(GlowScene& glow)
 {
     if (glow.mix_weight_a != glow.weight_a || glow.mix_weight_b != glow.weight_b) {
         make_mix_table(glow.mix_a, glow.a.ramp, glow.weights, glow.weight_a);
         make_mix_table(glow.mix_b, glow.b.ramp, glow.weights, glow.weight_b);
         glow.mix_dark = dark_entries(glow.mix_a, glow.mix_b);
+        find_blocks(glow);
         glow.mix_weight_a = glow.weight_a;
         glow.mix_weight_b = glow.weight_b;
-    }
-}
-
-// compose_glow over the pixels begin .. end - 1.
-void compose_pixels(const GlowScene& glow, uint16_t* picture, size_t begin, size_t end)
-{
-    const uint64_t* __restrict mix_a = glow.mix_a;
-    const uint64_t* __restrict mix_b = glow.mix_b;
-    uint16_t* __restrict a = glow.a.intensity;
-    uint16_t* __restrict b = glow.b.intensity;
-    uint16_t* __restrict out = picture;
-    size_t p = begin;
-#if TARVOK_SSE2
-    const __m128i zero = _mm_setzero_si128();
-    // Intensities at most this much are black in both ramps (saturating
-    // subtraction leaves zero).
-    const __m128i dark = _mm_set1_epi16(int16_t(glow.mix_dark > 0 ? glow.mix_dark - 1 : 0));
-    const bool any_dark = glow.mix_dark > 0;
-    const __m128i last = _mm_set1_epi16(int16_t(kGlowRampSize - 1));
-    const __m128i green_mask = _mm_set1_epi16(0x7E0), red_mask = _mm_set1_epi16(int16_t(0xF800));
-#endif
-    for (; p + 8 <= end; p += 8) {
-#if TARVOK_SSE2
-        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + p));
-        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + p));
-        const __m128i either = _mm_or_si128(va, vb);
-        const __m128i unlit = _mm_cmpeq_epi16(either, zero);
-        if (_mm_movemask_epi8(unlit) == 0xFFFF)
-            continue;  // eight dark pixels: the picture keeps what it had
-        if (any_dark && _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(either, dark), zero)) == 0xFFFF) {
-            // A faint tail: lit pixels turn black, the rest keep their colour.
-            __m128i* at = reinterpret_cast<__m128i*>(out + p);
-            _mm_storeu_si128(at, _mm_and_si128(_mm_loadu_si128(at), unlit));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(a + p), _mm_srli_epi16(va, 1));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(b + p), _mm_srli_epi16(vb, 1));
-            continue;
-        }
-        // The ramp entries are looked up one by one; the rest runs on all
-        // eight pixels at once: the packed sums are split into their blue,
-        // green and red lanes, shifted into place and merged.
-        const __m128i ia = _mm_sub_epi16(va, _mm_subs_epu16(va, last));
-        const __m128i ib = _mm_sub_epi16(vb, _mm_subs_epu16(vb, last));
-        // The indices go to general registers four at a time: cheaper than
-        // extracting them one by one or reading them back from memory.
-        const uint64_t a03 = uint64_t(_mm_cvtsi128_si64(ia)), a47 = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(ia, ia)));
-        const uint64_t b03 = uint64_t(_mm_cvtsi128_si64(ib)), b47 = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(ib, ib)));
-        // Two pixels' entries of a table in one register, the two tables added.
-        auto pair = [](const uint64_t* mix, uint64_t k, int lane) {
-            const size_t i = size_t((k >> (16 * lane)) & 0xFFFF), j = size_t((k >> (16 * lane + 16)) & 0xFFFF);
-            const __m128d low = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mix + i)));
-            return _mm_castpd_si128(_mm_loadh_pd(low, reinterpret_cast<const double*>(mix + j)));
-        };
-        const __m128i v0 = _mm_add_epi16(pair(mix_a, a03, 0), pair(mix_b, b03, 0));
-        const __m128i v1 = _mm_add_epi16(pair(mix_a, a03, 2), pair(mix_b, b03, 2));
-        const __m128i v2 = _mm_add_epi16(pair(mix_a, a47, 0), pair(mix_b, b47, 0));
-        const __m128i v3 = _mm_add_epi16(pair(mix_a, a47, 2), pair(mix_b, b47, 2));
-        const __m128i t0 = _mm_unpacklo_epi16(v0, v1), t1 = _mm_unpackhi_epi16(v0, v1);
-        const __m128i t2 = _mm_unpacklo_epi16(v2, v3), t3 = _mm_unpackhi_epi16(v2, v3);
-        const __m128i u0 = _mm_unpacklo_epi16(t0, t1), u1 = _mm_unpackhi_epi16(t0, t1);
-        const __m128i u2 = _mm_unpacklo_epi16(t2, t3), u3 = _mm_unpackhi_epi16(t2, t3);
-        const __m128i blue = _mm_srli_epi16(_mm_unpacklo_epi64(u0, u2), 8);
-        const __m128i green = _mm_and_si128(_mm_srli_epi16(_mm_unpackhi_epi64(u0, u2), 3), green_mask);
-        const __m128i red = _mm_and_si128(_mm_slli_epi16(_mm_unpacklo_epi64(u1, u3), 3), red_mask);
-        const __m128i colour = _mm_or_si128(_mm_or_si128(red, green), blue);
-        __m128i* at = reinterpret_cast<__m128i*>(out + p);
-        _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(unlit, _mm_loadu_si128(at)), _mm_andnot_si128(unlit, colour)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(a + p), _mm_srli_epi16(va, 1));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(b + p), _mm_srli_epi16(vb, 1));
-#else
-        uint64_t qa[2], qb[2];
-        std::memcpy(qa, a + p, 16);
-        std::memcpy(qb, b + p, 16);
-        if ((qa[0] | qa[1] | qb[0] | qb[1]) == 0)
-            continue;  // eight dark pixels: the picture keeps what it had
-        for (size_t k = p; k < p + 8; ++k) {
-            const uint32_t ia = a[k], ib = b[k];
-            const uint64_t sum = mix_a[clamp_ramp(ia)] + mix_b[clamp_ramp(ib)];
-            const uint32_t blue = uint32_t(sum & 0xFFFF) >> 8;
-            const uint32_t green = (uint32_t((sum >> 16) & 0xFFFF) >> 3) & 0x7E0;
-            const uint32_t red = (uint32_t((sum >> 32) & 0xFFFF) << 3) & 0xF800;
-            // Unlit pixels keep their colour, without a branch.
-            const uint32_t lit = 0u - uint32_t((ia | ib) != 0);
-            out[k] = uint16_t(((red + green + blue) & lit) | (out[k] & ~lit));
-            a[k] = uint16_t(ia >> 1);
-            b[k] = uint16_t(ib >> 1);
-        }
-#endif
-    }
-    for (; p < end; ++p) {
-        const uint32_t ia = a[p], ib = b[p];
-        if ((ia | ib) == 0)
-            continue;
-        out[p] = mix_pixel(glow, ramp_entry(glow.a.ramp, ia), ramp_entry(glow.b.ramp, ib));
-        a[p] = uint16_t(ia >> 1);
-        b[p] = uint16_t(ib >> 1);
     }
 }
 
@@ -514,7 +470,7 @@ void compose_pixels(const GlowScene& glow, uint16_t* picture, size_t begin, size
 void compose_glow(GlowScene& glow, uint16_t* picture)
 {
     refresh_mix(glow);
-    compose_pixels(glow, picture, 0, size_t(glow.width) * size_t(glow.height));
+    glow.kernels->compose(glow, picture, 0, size_t(glow.width) * size_t(glow.height));
 }
 
 void splat_and_compose(GlowScene& glow, uint16_t* picture)
@@ -525,23 +481,35 @@ void splat_and_compose(GlowScene& glow, uint16_t* picture)
         return;
     }
     // Each system's blobs grouped by the band where their first lit row lies
-    // (a counting sort). The band of a row is a shift when bands are a power
+    // and, within a band, by stretches of columns (a counting sort over the
+    // cells of a band and a stretch): blobs that follow each other then
+    // overlap, and a splat finds more of its rows in the cache where the one
+    // before left them. The band of a row is a shift when bands are a power
     // of two rows high, as they are at 640 x 480: 3000 divisions cost more
     // than the sort's other work.
     const int rows = glow.band_rows;
     const int shift = (rows & (rows - 1)) == 0 ? __builtin_ctz(unsigned(rows)) : -1;
     auto band_of = [shift, rows](int row) { return shift >= 0 ? row >> shift : row / rows; };
+    int column_shift = 0;
+    while (((glow.width - 1) >> column_shift) >= kGlowColumnCells)
+        ++column_shift;
+    const int cells = glow.bands * kGlowColumnCells;
     for (GlowSystem* system : {&glow.a, &glow.b}) {
-        int* first = system->band_first;
-        std::fill(first, first + glow.bands + 1, 0);
+        auto cell_of = [&](int n) {
+            return band_of(system->splat_y[n] + glow.blob_first_row) * kGlowColumnCells +
+                   (system->splat_x[n] >> column_shift);
+        };
+        int* first = system->cell_first;
+        std::fill(first, first + cells + 1, 0);
         for (int n = 0; n < system->splat_count; ++n)
-            ++first[band_of(system->splat_y[n] + glow.blob_first_row) + 1];
-        for (int k = 0; k < glow.bands; ++k)
+            ++first[cell_of(n) + 1];
+        for (int k = 0; k < cells; ++k)
             first[k + 1] += first[k];
-        int next[kGlowMaxBands];
-        std::copy(first, first + glow.bands, next);
+        for (int k = 0; k <= glow.bands; ++k)
+            system->band_first[k] = first[k * kGlowColumnCells];
+        // The cells' starts move to their ends as their blobs go in.
         for (int n = 0; n < system->splat_count; ++n)
-            system->by_band[next[band_of(system->splat_y[n] + glow.blob_first_row)]++] = int16_t(n);
+            system->by_band[first[cell_of(n)]++] = int16_t(n);
     }
     // A blob whose first lit row is in band k reaches no row above band k,
     // so band k is final once the blobs of bands 0 .. k are in.
@@ -554,7 +522,7 @@ void splat_and_compose(GlowScene& glow, uint16_t* picture)
             }
         const size_t top = size_t(k) * size_t(glow.band_rows);
         const size_t bottom = std::min(top + size_t(glow.band_rows), size_t(glow.height));
-        compose_pixels(glow, picture, top * width, bottom * width);
+        glow.kernels->compose(glow, picture, top * width, bottom * width);
     }
 }
 
@@ -596,6 +564,21 @@ void glow_step(GlowScene& glow, float now, bool rush)
             splat_blob(glow, system->splat_x[n], system->splat_y[n], system->intensity);
 }
 
+namespace {
+
+// A buffer of zeros on a 64-byte boundary, so that the splats' groups of
+// sixteen values never straddle two cache lines.
+uint16_t* zeroed_buffer(size_t pixels)
+{
+    const size_t bytes = (pixels * sizeof(uint16_t) + 63) / 64 * 64;
+    void* buffer = std::aligned_alloc(64, bytes);
+    if (buffer)
+        std::memset(buffer, 0, bytes);
+    return static_cast<uint16_t*>(buffer);
+}
+
+}  // namespace
+
 bool glow_setup(GlowScene& glow, int width, int height)
 {
     glow = GlowScene{};
@@ -610,16 +593,19 @@ bool glow_setup(GlowScene& glow, int width, int height)
     const size_t pixels = size_t(width) * size_t(height);
     glow.blob = static_cast<uint8_t*>(std::malloc(size_t(glow.blob_width) * size_t(glow.blob_height)));
     glow.a.particles = static_cast<Particle*>(std::malloc(sizeof(Particle) * kGlowParticles));
-    glow.a.intensity = static_cast<uint16_t*>(std::calloc(pixels, sizeof(uint16_t)));
+    glow.a.intensity = zeroed_buffer(pixels);
     glow.b.particles = static_cast<Particle*>(std::malloc(sizeof(Particle) * kGlowParticles));
-    glow.b.intensity = static_cast<uint16_t*>(std::calloc(pixels, sizeof(uint16_t)));
+    glow.b.intensity = zeroed_buffer(pixels);
     glow.weights = static_cast<uint16_t*>(std::malloc(64 * 256 * sizeof(uint16_t)));
     // Shifted right by up to seven columns, the blob spans at most this many groups of eight.
     const size_t groups = (size_t(glow.blob_width) + 7 + 7) / 8;
     glow.shifted = static_cast<uint8_t*>(std::malloc(8 * groups * 8 * size_t(glow.blob_height) + 1));
+    glow.wide_bytes = static_cast<uint8_t*>(std::malloc(16 * kWideShifts * wide_capacity(glow) + 1));
+    glow.wide_offset = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * kWideShifts * wide_capacity(glow) + 1));
     if (!glow.blob || !glow.a.particles || !glow.a.intensity || !glow.b.particles || !glow.b.intensity ||
-        !glow.weights || !glow.shifted)
+        !glow.weights || !glow.shifted || !glow.wide_bytes || !glow.wide_offset)
         return false;
+    glow.kernels = glow_chosen_kernels();
     // Bands of at least 16 rows: fewer would splat and colour in pieces too
     // small to pay for the sweep.
     glow.band_rows = std::max(16, (height + kGlowMaxBands - 1) / kGlowMaxBands);
@@ -650,5 +636,7 @@ void glow_release(GlowScene& glow)
     std::free(glow.blob);
     std::free(glow.weights);
     std::free(glow.shifted);
+    std::free(glow.wide_bytes);
+    std::free(glow.wide_offset);
     glow = GlowScene{};
 }

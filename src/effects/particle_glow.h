@@ -4,7 +4,9 @@
 // coloured through their own ramps and cross-faded.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "engine3d/math3d.h"
 
@@ -26,8 +28,10 @@ struct Particle {
 static_assert(sizeof(Particle) == 44, "eleven words");
 
 // Rows of the screen are split into at most this many bands for the
-// splat-and-colour sweep.
+// splat-and-colour sweep, and each band's blobs are sorted into this many
+// stretches of columns.
 inline constexpr int kGlowMaxBands = 128;
+inline constexpr int kGlowColumnCells = 32;
 
 struct GlowSystem {
     Emitter emitter;
@@ -35,12 +39,31 @@ struct GlowSystem {
     uint16_t* intensity;  // width x height, additions wrap
     uint32_t ramp[kGlowRampSize];  // RGB565 values
     // This frame's blobs (top-left corners) in the particles' order, and the
-    // same grouped by the band of rows where each blob's first lit row lies.
+    // same grouped by the band of rows where each blob's first lit row lies,
+    // by stretches of columns within a band.
     int splat_count;
     int16_t splat_x[kGlowParticles], splat_y[kGlowParticles];
     int16_t by_band[kGlowParticles];
     int band_first[kGlowMaxBands + 1];
+    int cell_first[kGlowMaxBands * kGlowColumnCells + 1];  // the sort's counts
 };
+
+struct GlowScene;
+
+// One form of the glow's two hot kernels; usable tells whether this
+// processor can run it (null: any can).
+struct GlowKernels {
+    const char* name;
+    bool (*usable)();
+    // Adds the blob into the buffer with its top-left corner at (x, y).
+    void (*splat)(const GlowScene& glow, int x, int y, uint16_t* intensity);
+    // compose_glow over the pixels begin .. end - 1 (the mixed ramps made).
+    void (*compose)(const GlowScene& glow, uint16_t* picture, size_t begin, size_t end);
+};
+
+// The forms this build holds, the preferred first; each is checked against
+// the plain kernels.
+std::span<const GlowKernels> glow_kernel_forms();
 
 struct GlowScene {
     int width = 0, height = 0;
@@ -58,6 +81,17 @@ struct GlowScene {
     // Used when the buffer's rows are a whole number of groups.
     uint8_t* shifted = nullptr;
     int shifted_offset[8] = {}, shifted_first[8] = {}, shifted_groups[8] = {};
+    // The same for groups of sixteen and shifts of 0..15, each row cut to
+    // its own lit groups, in wide_steps steps for every shift (padded with
+    // steps that add zeros to other groups of the blob's rows, so that every
+    // splat runs the same loop). Step k of shift s adds the sixteen bytes at
+    // wide_bytes + 16 (s wide_steps + k) to the sixteen values that start
+    // wide_offset[s wide_steps + k] values past the blob's top-left corner
+    // moved left to a multiple of sixteen columns. Made when the buffer's
+    // rows are a whole number of sixteens (wide_steps is 0 otherwise).
+    uint8_t* wide_bytes = nullptr;
+    int32_t* wide_offset = nullptr;
+    int wide_steps = 0;
     // The sweep's bands: band_rows rows each, bands of them.
     int band_rows = 0, bands = 0;
     GlowSystem a = {}, b = {};
@@ -68,6 +102,16 @@ struct GlowScene {
     uint64_t mix_a[kGlowRampSize] = {}, mix_b[kGlowRampSize] = {};
     int mix_weight_a = -1, mix_weight_b = -1;
     int mix_dark = 0;  // how many first entries of both mixed ramps are black
+    // Below block_limit (a multiple of 16, at most 128) both mixed ramps hold
+    // the same entry through each block of sixteen intensities (the ramps'
+    // first segment changes colour only there), so that pixels that low are
+    // coloured from eight entries a ramp: block_mix[system][channel][block],
+    // the channels (blue, green, red) of the first entry of each block.
+    int block_limit = 0;
+    alignas(16) uint16_t block_mix[2][3][8] = {};
+    // The kernels in use: the first usable of glow_kernel_forms, unless a
+    // test picks another.
+    const GlowKernels* kernels = nullptr;
     Matrix4 scene = {};
     float start_time = 0, previous_time = 0;
 };

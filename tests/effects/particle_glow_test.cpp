@@ -14,6 +14,16 @@ namespace {
 
 uint32_t rgb565(int r, int g, int b) { return uint32_t(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3)); }
 
+// The kernel forms this processor can run.
+std::vector<const GlowKernels*> usable_forms()
+{
+    std::vector<const GlowKernels*> forms;
+    for (const GlowKernels& form : glow_kernel_forms())
+        if (!form.usable || form.usable())
+            forms.push_back(&form);
+    return forms;
+}
+
 class Glow : public testing::Test {
 protected:
     void SetUp() override
@@ -136,19 +146,14 @@ TEST_F(Glow, ParticlesOffTheEdgesOrBehindTheViewerAddNothing)
     }
 }
 
-TEST_F(Glow, FastSplatsAndComposeMatchThePlainOnes)
+TEST_F(Glow, EveryFormsSplatsMatchThePlainOnes)
 {
-    std::vector<uint16_t> fast(640 * 480, 0), plain(640 * 480, 0);
-    for (int n = 0; n < 400; ++n) {
-        const int x = (n * 97) % 600, y = (n * 61) % 432;
-        splat_blob(glow, x, y, fast.data());
-        splat_blob_plain(glow, x, y, plain.data());
-    }
-    ASSERT_EQ(fast, plain);
-
+    const std::vector<const GlowKernels*> forms = usable_forms();
+    ASSERT_FALSE(forms.empty());
     // Blobs against every edge of the screen and in its corners, at every
-    // column of a group of eight, one by one into buffers that already hold
-    // values near the wrap at 65536.
+    // column of a group of sixteen, one by one into buffers that already
+    // hold values near the wrap at 65536; into a buffer on a 64-byte
+    // boundary and into one two bytes past it.
     struct Place {
         int x, y;
     };
@@ -157,16 +162,61 @@ TEST_F(Glow, FastSplatsAndComposeMatchThePlainOnes)
         {300, 0}, {300, 431}, {0, 200}, {599, 200},  // the middle of each edge
         {592, 431}, {7, 1}, {596, 430}, {3, 215},
     };
-    for (const Place& place : places)
-        for (int shift = 0; shift < 8; ++shift) {
-            const int x = place.x < 300 ? place.x + shift : place.x - shift;
-            for (size_t i = 0; i < fast.size(); ++i)
-                fast[i] = plain[i] = uint16_t(65500 + i % 61);
-            splat_blob(glow, x, place.y, fast.data());
-            splat_blob_plain(glow, x, place.y, plain.data());
-            ASSERT_EQ(fast, plain) << x << " " << place.y;
+    const size_t pixels = 640 * 480;
+    std::vector<uint16_t> storage(pixels + 64);
+    uint16_t* const aligned = storage.data() + (-reinterpret_cast<uintptr_t>(storage.data()) & 63) / 2;
+    for (const GlowKernels* form : forms)
+        for (size_t skew : {size_t(0), size_t(1)}) {
+            uint16_t* fast = aligned + skew;
+            std::vector<uint16_t> plain(pixels);
+            std::fill(fast, fast + pixels, uint16_t(0));
+            for (int n = 0; n < 400; ++n) {
+                const int x = (n * 97) % 600, y = (n * 61) % 432;
+                form->splat(glow, x, y, fast);
+                splat_blob_plain(glow, x, y, plain.data());
+            }
+            ASSERT_TRUE(std::equal(plain.begin(), plain.end(), fast)) << form->name << " skew " << skew;
+            for (const Place& place : places)
+                for (int shift = 0; shift < 16; ++shift) {
+                    const int x = place.x < 300 ? place.x + shift : place.x - shift;
+                    for (size_t i = 0; i < pixels; ++i)
+                        fast[i] = plain[i] = uint16_t(65500 + i % 61);
+                    form->splat(glow, x, place.y, fast);
+                    splat_blob_plain(glow, x, place.y, plain.data());
+                    ASSERT_TRUE(std::equal(plain.begin(), plain.end(), fast))
+                        << form->name << " skew " << skew << " at " << x << " " << place.y;
+                }
         }
+}
 
+TEST_F(Glow, TheWideBlobsStepsStayInsideTheBlobsRectangle)
+{
+    // A splat at the right or bottom edge of the screen must not reach past
+    // it: every step of every shift lies in the blob's rows and in the
+    // groups of sixteen columns that its rectangle (moved by the shift)
+    // covers.
+    ASSERT_GT(glow.wide_steps, 0);
+    ASSERT_EQ(glow.wide_steps % 4, 0);
+    for (int shift = 0; shift < 16; ++shift) {
+        const int groups = (shift + glow.blob_width + 15) / 16;
+        std::vector<int> seen;
+        for (int k = 0; k < glow.wide_steps; ++k) {
+            const int offset = glow.wide_offset[shift * glow.wide_steps + k];
+            const int row = offset / 640, column = offset % 640;
+            EXPECT_GE(row, 0) << shift;
+            EXPECT_LT(row, glow.blob_height) << shift;
+            EXPECT_EQ(column % 16, 0) << shift;
+            EXPECT_LT(column / 16, groups) << shift;
+            seen.push_back(offset);
+        }
+        // No group twice: a step never waits for another of the same splat.
+        std::sort(seen.begin(), seen.end());
+        EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end()) << shift;
+    }
+}
+
+TEST_F(Glow, EveryFormsComposeMatchesThePlainOne)
+{
     // Buffers with bright cores, faint tails, zeros and values past the ramp
     // (and past 65535, wrapped), over a picture with colours of its own.
     std::vector<uint16_t> a(640 * 480), b(640 * 480), picture(640 * 480);
@@ -179,22 +229,29 @@ TEST_F(Glow, FastSplatsAndComposeMatchThePlainOnes)
         b[i] = (i / 8) % 3 == 0 ? 0 : uint16_t((r >> 3) % 3000);
         if ((i / 8) % 7 == 0)
             a[i] = b[i] = 0;
+        if ((i / 16) % 11 == 0)  // faint only, in both or one system
+            a[i] = uint16_t(r % 12), b[i] = (i / 16) % 2 ? 0 : uint16_t(r % 9);
+        if ((i / 16) % 13 == 5)  // low: within the ramps' first segment, now and then just past it
+            a[i] = uint16_t(r % 96), b[i] = uint16_t((r >> 9) % ((i / 16) % 3 == 0 ? 112 : 96));
         picture[i] = uint16_t(r * 7);
     }
-    for (float e : {0.3f, 5.0f, 12.0f}) {
-        glow_weights(e, glow.weight_a, glow.weight_b);
-        std::vector<uint16_t> picture_fast = picture, picture_plain = picture;
-        std::memcpy(glow.a.intensity, a.data(), a.size() * 2);
-        std::memcpy(glow.b.intensity, b.data(), b.size() * 2);
-        compose_glow(glow, picture_fast.data());
-        const std::vector<uint16_t> a_fast(glow.a.intensity, glow.a.intensity + a.size());
-        std::memcpy(glow.a.intensity, a.data(), a.size() * 2);
-        std::memcpy(glow.b.intensity, b.data(), b.size() * 2);
-        compose_glow_plain(glow, picture_plain.data());
-        const std::vector<uint16_t> a_plain(glow.a.intensity, glow.a.intensity + a.size());
-        EXPECT_EQ(picture_fast, picture_plain) << e;
-        EXPECT_EQ(a_fast, a_plain) << e;
-    }
+    for (const GlowKernels* form : usable_forms())
+        for (float e : {0.0f, 0.3f, 5.0f, 12.0f}) {
+            glow.kernels = form;
+            glow_weights(e, glow.weight_a, glow.weight_b);
+            std::vector<uint16_t> picture_fast = picture, picture_plain = picture;
+            std::memcpy(glow.a.intensity, a.data(), a.size() * 2);
+            std::memcpy(glow.b.intensity, b.data(), b.size() * 2);
+            compose_glow(glow, picture_fast.data());
+            const std::vector<uint16_t> a_fast(glow.a.intensity, glow.a.intensity + a.size());
+            const std::vector<uint16_t> b_fast(glow.b.intensity, glow.b.intensity + b.size());
+            std::memcpy(glow.a.intensity, a.data(), a.size() * 2);
+            std::memcpy(glow.b.intensity, b.data(), b.size() * 2);
+            compose_glow_plain(glow, picture_plain.data());
+            EXPECT_EQ(picture_fast, picture_plain) << form->name << " " << e;
+            EXPECT_EQ(a_fast, std::vector<uint16_t>(glow.a.intensity, glow.a.intensity + a.size())) << form->name << " " << e;
+            EXPECT_EQ(b_fast, std::vector<uint16_t>(glow.b.intensity, glow.b.intensity + b.size())) << form->name << " " << e;
+        }
 }
 
 TEST_F(Glow, FourParticlesAtATimeMoveAsOneAtATime)
@@ -280,14 +337,19 @@ void expect_sweep_matches_plain(GlowScene& glow, const char* what)
 TEST_F(Glow, TheSweepMatchesSplattingEverythingThenColouring)
 {
     // The part's own frames: the first (all 3000 particles spawn in a heap),
-    // frames in full flow, and the rush that takes particles behind the viewer.
+    // frames in full flow, and the rush that takes particles behind the
+    // viewer, each compared in every form.
+    const std::vector<const GlowKernels*> forms = usable_forms();
     for (int f = 0; f < 150; ++f) {
         const bool rush = f >= 130;
         glow_move(glow, float(f) / 60.0f, rush);
         glow.previous_time = float(f) / 60.0f;
         if (f == 0 || f == 1 || f % 40 == 20 || f == 149) {
             ASSERT_GT(glow.a.splat_count + glow.b.splat_count, 0) << f;
-            expect_sweep_matches_plain(glow, ("frame " + std::to_string(f)).c_str());
+            for (const GlowKernels* form : forms) {
+                glow.kernels = form;
+                expect_sweep_matches_plain(glow, ("frame " + std::to_string(f) + " " + form->name).c_str());
+            }
         } else {
             splat_and_compose_plain(glow, std::vector<uint16_t>(640 * 480).data());
         }
@@ -309,9 +371,56 @@ TEST_F(Glow, TheSweepMatchesSplattingEverythingThenColouring)
                 }
             }
     }
-    expect_sweep_matches_plain(glow, "edges");
+    for (const GlowKernels* form : forms) {
+        glow.kernels = form;
+        expect_sweep_matches_plain(glow, (std::string("edges ") + form->name).c_str());
+    }
     glow.a.splat_count = glow.b.splat_count = 0;
-    expect_sweep_matches_plain(glow, "no blobs");
+    for (const GlowKernels* form : forms) {
+        glow.kernels = form;
+        expect_sweep_matches_plain(glow, (std::string("no blobs ") + form->name).c_str());
+    }
+}
+
+TEST(GlowOddScreen, TheSweepMatchesThePlainOneOnAScreenOfNoWholeGroups)
+{
+    // 636 x 481: rows that are no whole number of groups of eight or
+    // sixteen (the splats fall back to the blob at every byte) and a last
+    // band of one row whose end is no whole group (the colouring's tail).
+    for (const GlowKernels* form : usable_forms()) {
+        GlowScene glow;
+        ASSERT_TRUE(glow_setup(glow, 636, 481));
+        glow.kernels = form;
+        EXPECT_EQ(glow.wide_steps, 0);
+        glow_weights(5.0f, glow.weight_a, glow.weight_b);
+        const int max_x = 636 - glow.blob_width - 1, max_y = 481 - glow.blob_height - 1;
+        for (GlowSystem* system : {&glow.a, &glow.b}) {
+            system->splat_count = 0;
+            for (int n = 0; n < 300; ++n) {
+                system->splat_x[n] = int16_t(n % 5 == 0 ? max_x : (n * 37 + (system == &glow.b ? 11 : 0)) % max_x);
+                system->splat_y[n] = int16_t(n % 7 == 0 ? max_y : (n * 53) % max_y);
+                ++system->splat_count;
+            }
+        }
+        const size_t pixels = 636 * 481;
+        std::vector<uint16_t> picture_fast(pixels, 0x5555), picture_plain(pixels, 0x5555);
+        // Two frames: the second finds the first's halved buffers.
+        for (int frame = 0; frame < 2; ++frame) {
+            const std::vector<uint16_t> a(glow.a.intensity, glow.a.intensity + pixels);
+            const std::vector<uint16_t> b(glow.b.intensity, glow.b.intensity + pixels);
+            splat_and_compose(glow, picture_fast.data());
+            const std::vector<uint16_t> a_fast(glow.a.intensity, glow.a.intensity + pixels);
+            const std::vector<uint16_t> b_fast(glow.b.intensity, glow.b.intensity + pixels);
+            std::copy(a.begin(), a.end(), glow.a.intensity);
+            std::copy(b.begin(), b.end(), glow.b.intensity);
+            splat_and_compose_plain(glow, picture_plain.data());
+            EXPECT_EQ(picture_fast, picture_plain) << form->name << " frame " << frame;
+            EXPECT_EQ(a_fast, std::vector<uint16_t>(glow.a.intensity, glow.a.intensity + pixels)) << form->name;
+            EXPECT_EQ(b_fast, std::vector<uint16_t>(glow.b.intensity, glow.b.intensity + pixels)) << form->name;
+        }
+        EXPECT_NE(picture_plain, std::vector<uint16_t>(pixels, 0x5555));
+        glow_release(glow);
+    }
 }
 
 TEST_F(Glow, ComposeMixesTheRampsAndLeavesUnlitPixelsAlone)
