@@ -805,7 +805,7 @@ inline void fill_planned(const FillTarget& target, const ScreenPolygon& o, const
         fill_planned<Form::Sse2, 16>(target, outline, g);
 }
 
-TARVOK_AVX2 [[gnu::flatten]] void fill_avx2(const FillTarget& target, const ScreenPolygon& outline,
+[[gnu::flatten]] TARVOK_AVX2 void fill_avx2(const FillTarget& target, const ScreenPolygon& outline,
                                             const SpanGradients& g, int piece)
 {
     if (piece == 32)
