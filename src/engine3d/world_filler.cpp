@@ -1,5 +1,6 @@
 #include "engine3d/world_filler.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/simd.h"
@@ -63,8 +64,11 @@ void setup_surface(SpanGradients& g, SurfaceCache& cache, WorldPolygon& p, const
     g.iz_0 = ik - g.iz_dx * view.center_x - g.iz_dy * view.center_y;
     g.s_adjust = (p.s_offset >> level) & 0xFFFF;
     g.t_adjust = (p.t_offset >> level) & 0xFFFF;
-    g.s_max = int32_t(p.surface_width * 65536.0f / f - 1.0f);
-    g.t_max = int32_t(p.surface_height * 65536.0f / f - 1.0f);
+    // A sliver of a surface (a width far below a texel) would give a limit
+    // of -1, and every coordinate clamped to it would lie before the
+    // surface: the limits never go below its first texel.
+    g.s_max = std::max(0, int32_t(p.surface_width * 65536.0f / f - 1.0f));
+    g.t_max = std::max(0, int32_t(p.surface_height * 65536.0f / f - 1.0f));
     g.surface = get_surface(cache, p, level);
     g.stride = surface_stride(p, level);
 }

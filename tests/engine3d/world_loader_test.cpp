@@ -2,11 +2,15 @@
 // refused at load time, and the surface rectangles it computes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
+#include "driver/frame_contract.h"
 #include "engine3d/surface_cache.h"
 #include "engine3d/world.h"
+#include "engine3d/world_filler.h"
+#include "engine3d/world_render.h"
 #include "formats/wrl.h"
 #include "formats/wrl_fixture.h"
 
@@ -114,6 +118,52 @@ TEST(WorldLoader, SurfaceOf256TexelsIsTheLimit)
             f.vertices[2].x = f.vertices[3].x = 0;
         EXPECT_EQ(parse(f, w), WorldStatus::Invalid) << corner;
     }
+}
+
+// A square squashed to a sliver a hundred-billionth of a unit wide still has
+// a surface, and a limit of -1 would put every coordinate before it: every
+// form of the filler must read inside the surface (its column 0).
+TEST(WorldLoader, SliverOfASurfaceIsReadInsideIt)
+{
+    World w;
+    WrlFile f = square({0, 0, 0}, {10, 0, 0}, {0, 10, 0});
+    f.vertices[2].x = f.vertices[3].x = 1e-14f;
+    ASSERT_EQ(parse(f, w), WorldStatus::Ok);
+    ASSERT_GT(w.polygons[0].surface_width, 0.0f);
+    ASSERT_LT(w.polygons[0].surface_width * 65536.0f, 1.0f / (1 << 24));
+    SurfaceCache cache;
+    init_surface_cache(cache, w, 1 << 20);
+    View view{};
+    matrix_identity(view.camera);
+    view.x_scale = view.y_scale = 1.0f;
+    ScreenPolygon outline;
+    outline.max_inv_z = 1.0f;
+    SpanGradients g;
+    setup_surface(g, cache, w.polygons[0], view, outline);
+    EXPECT_EQ(g.s_max, 0);
+    EXPECT_GE(g.t_max, 0);
+    // Every pixel of a screen-wide outline through the sliver's gradients.
+    const std::pair<float, float> corners[4] = {{0, 0}, {0, 480}, {640, 480}, {640, 0}};
+    outline.count = 4;
+    for (int i = 0; i < 4; ++i) {
+        const auto& a = corners[i];
+        const auto& b = corners[(i + 1) % 4];
+        outline.v[i] = {a.first, a.second, screen_slope(a.first, a.second, b.first, b.second)};
+    }
+    std::vector<uint16_t> picture(kFramePixels);
+    const FillTarget target{picture.data(), kFrameWidth, kFrameHeight, kFrameWidth};
+    std::vector<FillFunction> fills{fill_polygon_plain};
+    for (const FillForm& form : fill_polygon_forms())
+        if (!form.usable || form.usable())
+            fills.push_back(form.fill);
+    const uint16_t texel = g.surface[0];
+    for (const FillFunction fill : fills)
+        for (const int piece : {16, 32}) {
+            std::fill(picture.begin(), picture.end(), uint16_t(texel ^ 0xFFFF));
+            fill(target, outline, g, piece);
+            EXPECT_EQ(std::count(picture.begin(), picture.end(), texel), kFramePixels) << piece;
+        }
+    free_surface_cache(cache);
 }
 
 TEST(WorldLoader, BrokenFilesAreRefused)
