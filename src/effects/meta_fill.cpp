@@ -5,8 +5,13 @@
 #include <utility>
 
 #include "base/program_state.h"
+#include "base/simd.h"
 #include "driver/frame_services.h"
 #include "engine3d/math3d.h"
+
+#if TARVOK_SSE2
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -284,6 +289,136 @@ bool on_screen(const TexVertex& p)
     return uint32_t(p.x) < uint32_t(screen_params.screen_width) && uint32_t(p.y) < uint32_t(screen_params.screen_height);
 }
 
+// ---- The same loops over a colour texture, with the row left to Row (the
+// forms inline them whole, so each is compiled for its own instructions):
+// Row::span(row, xl, xr, packed, step, colours) draws columns xl..xr (xl <= xr,
+// both on the screen) with packed at column xl.
+
+template <typename Row>
+[[gnu::always_inline]] inline void colour_clipped(const TriangleSetup& setup, const uint16_t* colours)
+{
+    const int width = screen_params.screen_width;
+    const int height = screen_params.screen_height;
+    const ptrdiff_t pitch = screen_params.screen_pitch / 2;
+    const uint32_t step = packed_step(setup.du_dx, setup.dv_dx);
+    TriangleSetup s = setup;
+    int32_t y = s.y_top;
+    for (int part = 0; part < 2; ++part) {
+        const int32_t rows = part == 0 ? s.rows_upper : s.rows_lower;
+        for (int32_t n = 0; n < rows; ++n, ++y) {
+            if (y >= height)
+                return;
+            if (y >= 0) {
+                int32_t xl = edge_column(s.left_x);
+                int32_t xr = edge_column(s.right_x);
+                if (xl < width && xr >= 0) {
+                    if (xr > width - 1)
+                        xr = width - 1;
+                    uint32_t packed = packed_start(s.left_u, s.left_v);
+                    if (xl < 0) {
+                        packed += step * uint32_t(-int64_t(xl));
+                        xl = 0;
+                    }
+                    if (xl <= xr)
+                        Row::span(frame_buffer + ptrdiff_t(y) * pitch, xl, xr, packed, step, colours);
+                }
+            }
+            s.left_x += s.left_dx[part];
+            s.right_x += s.right_dx[part];
+            s.left_u += s.left_du[part];
+            s.left_v += s.left_dv[part];
+        }
+    }
+}
+
+template <typename Row>
+[[gnu::always_inline]] inline void colour_inside(const TriangleSetup& setup, const uint16_t* colours)
+{
+    const ptrdiff_t pitch = screen_params.screen_pitch / 2;
+    const uint32_t step = packed_step(setup.du_dx, setup.dv_dx);
+    uint32_t lx = setup.left_x, rx = setup.right_x, lu = setup.left_u, lv = setup.left_v;
+    uint16_t* row = frame_buffer + ptrdiff_t(setup.y_top) * pitch;
+    for (int part = 0; part < 2; ++part) {
+        const int32_t rows = part == 0 ? setup.rows_upper : setup.rows_lower;
+        const uint32_t ldx = setup.left_dx[part], rdx = setup.right_dx[part];
+        const uint32_t ldu = setup.left_du[part], ldv = setup.left_dv[part];
+        for (int32_t n = 0; n < rows; ++n) {
+            const int32_t xl = edge_column(lx), xr = edge_column(rx);
+            if (xl <= xr)
+                Row::span(row, xl, xr, packed_start(lu, lv), step, colours);
+            lx += ldx;
+            rx += rdx;
+            lu += ldu;
+            lv += ldv;
+            row += pitch;
+        }
+    }
+}
+
+template <typename Row>
+[[gnu::always_inline]] inline void colour_triangle(const TexVertex& a, const TexVertex& b, const TexVertex& c,
+                                                   const uint16_t* colours)
+{
+    const bool inside = on_screen(a) && on_screen(b) && on_screen(c);
+    if (!inside && rejected(a, b, c))
+        return;
+    TriangleSetup s;
+    if (!setup_triangle(a, b, c, s))
+        return;
+    if (inside)
+        colour_inside<Row>(s, colours);
+    else
+        colour_clipped<Row>(s, colours);
+}
+
+struct PortableRow {
+    static void span(uint16_t* row, int32_t xl, int32_t xr, uint32_t packed, uint32_t step, const uint16_t* colours)
+    {
+        for (int32_t x = xl; x <= xr; ++x) {
+            row[x] = colours[texel_index(packed)];
+            packed += step;
+        }
+    }
+};
+
+void colour_portable(const TexVertex& a, const TexVertex& b, const TexVertex& c, const uint16_t* colours)
+{
+    colour_triangle<PortableRow>(a, b, c, colours);
+}
+
+#if TARVOK_SSE2
+// With BMI2 one bit extraction takes v's and u's whole parts (bits 24..31
+// and 8..15 of the packed word) straight to the texel number.
+struct Bmi2Row {
+    __attribute__((target("bmi2"))) static void span(uint16_t* row, int32_t xl, int32_t xr, uint32_t packed,
+                                                     uint32_t step, const uint16_t* colours)
+    {
+        for (int32_t x = xl; x <= xr; ++x) {
+            row[x] = colours[_pext_u32(packed, 0xFF00FF00u)];
+            packed += step;
+        }
+    }
+};
+
+__attribute__((target("bmi2"))) void colour_bmi2(const TexVertex& a, const TexVertex& b, const TexVertex& c,
+                                                 const uint16_t* colours)
+{
+    colour_triangle<Bmi2Row>(a, b, c, colours);
+}
+
+bool has_bmi2()
+{
+    return __builtin_cpu_supports("bmi2");
+}
+#endif
+
+const ColourFillForm kColourForms[] = {
+#if TARVOK_SSE2
+    {"bmi2", has_bmi2, colour_bmi2},
+#endif
+    {"portable", nullptr, colour_portable},
+};
+
 }  // namespace
 
 bool clip_line(int32_t& x0, int32_t& y0, int32_t& x1, int32_t& y1)
@@ -415,4 +550,26 @@ void fill_texture_triangle_plain(const TexVertex& a, const TexVertex& b, const T
     TriangleSetup s;
     if (setup_triangle(a, b, c, s))
         fill_clipped(s, texture);
+}
+
+void make_colour_texture(const uint8_t* texture, uint16_t* colours)
+{
+    const uint32_t* palette = palette_of(texture);
+    for (uint32_t i = 0; i < kColourTextureEntries; ++i)
+        colours[i] = uint16_t(palette[texture[i]]);
+}
+
+void fill_colour_triangle(const TexVertex& a, const TexVertex& b, const TexVertex& c, const uint16_t* colours)
+{
+#if TARVOK_SSE2
+    static const bool bmi2 = has_bmi2();  // once, at the first call
+    if (bmi2)
+        return colour_bmi2(a, b, c, colours);
+#endif
+    colour_portable(a, b, c, colours);
+}
+
+std::span<const ColourFillForm> fill_colour_triangle_forms()
+{
+    return kColourForms;
 }

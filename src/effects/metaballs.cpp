@@ -203,7 +203,7 @@ bool first_drawing(uint32_t a, uint32_t b)
     }
 }
 
-void draw_mesh(const MetaMesh& mesh, const uint8_t* texture, bool lines)
+void draw_mesh(const MetaMesh& mesh, const uint16_t* colours, bool lines)
 {
     if (lines) {
         std::memset(edge_set, 0, sizeof edge_set);
@@ -227,7 +227,7 @@ void draw_mesh(const MetaMesh& mesh, const uint8_t* texture, bool lines)
             const MeshVertex& m = mesh.vertices[c[e]];
             v[e] = {m.x, m.y, m.u, m.v, 0};
         }
-        fill_texture_triangle(v[0], v[1], v[2], texture);
+        fill_colour_triangle(v[0], v[1], v[2], colours);
     }
 }
 
@@ -451,7 +451,7 @@ void meta_render(MetaScene& scene, float now, bool lines, const uint16_t* previo
 
     uint16_t* const target = frame_buffer;
     frame_buffer = scene.scratch;
-    draw_mesh(*scene.mesh, scene.texture, lines);
+    draw_mesh(*scene.mesh, scene.colours, lines);
     frame_buffer = target;
 
     move_balls(scene, now);
