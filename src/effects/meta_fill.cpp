@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <utility>
 
 #include "base/program_state.h"
@@ -177,6 +178,134 @@ bool setup_triangle(const TexVertex& a, const TexVertex& b, const TexVertex& c, 
     s.left_du[0] = s.left_du[1] = uint32_t(rounded_quotient(fixed16(left_end->u - left->u), h));
     s.left_dv[0] = s.left_dv[1] = uint32_t(rounded_quotient(fixed16(left_end->v - left->v), h));
     s.right_dx[0] = s.right_dx[1] = uint32_t(rounded_quotient(fixed16(right_end->x - right->x), h));
+    return true;
+}
+
+// ---- setup_triangle for the colour fillers: the same numbers, with the
+// divisions made in pairs and the rounding inline. Every quotient is taken in
+// double, as rounded_quotient takes its own: the numerators are below 2^49,
+// so a truncated double quotient is also the exact integer one.
+
+typedef double Pair __attribute__((vector_size(16)));
+
+// The nearest integer, ties to even, as round_to_int gives it (the low 32
+// bits of the mantissa after adding 1.5 x 2^52).
+inline int32_t nearest(double value)
+{
+    const double shifted = value + 6755399441055744.0;
+    int64_t bits;
+    std::memcpy(&bits, &shifted, sizeof bits);
+    return int32_t(uint32_t(uint64_t(bits)));
+}
+
+inline int32_t truncated(double quotient) { return int32_t(int64_t(quotient)); }
+
+inline Pair pair_quotient(int64_t n0, int64_t d0, int64_t n1, int64_t d1)
+{
+    const Pair n = {double(n0), double(n1)}, d = {double(d0), double(d1)};
+    return n / d;
+}
+
+bool setup_triangle_paired(const TexVertex& a, const TexVertex& b, const TexVertex& c, TriangleSetup& s)
+{
+    const TexVertex* top = &a;
+    const TexVertex* mid = &b;
+    const TexVertex* bot = &c;
+    if (!(top->y < mid->y))
+        std::swap(top, mid);
+    if (!(mid->y < bot->y))
+        std::swap(mid, bot);
+    if (!(top->y < mid->y))
+        std::swap(top, mid);
+
+    int32_t h = bot->y - top->y;
+    if (h == 0)
+        h = 1;
+    const int32_t h1 = mid->y - top->y;
+    const int32_t h2 = h - h1;
+    s.y_top = top->y;
+
+    if (h1 > 0 && h2 > 0) {
+        const float r = float(h1) / float(h);
+        const int32_t xs = nearest(double(r * float(bot->x - top->x))) + top->x;
+        const int32_t us = nearest(double(r * float(bot->u - top->u))) + top->u;
+        const int32_t vs = nearest(double(r * float(bot->v - top->v))) + top->v;
+        if (xs == mid->x)
+            return false;
+        s.rows_upper = h1;
+        s.rows_lower = h2;
+        s.left_x = s.right_x = uint32_t(fixed16(top->x) + 0x8000);
+        s.left_u = uint32_t(fixed16(top->u));
+        s.left_v = uint32_t(fixed16(top->v));
+        if (xs > mid->x) {  // the long edge on the right
+            const int64_t span = xs - mid->x + 2;
+            const Pair g = pair_quotient(int64_t(us - mid->u) * 256, span, int64_t(vs - mid->v) * 256, span);
+            const Pair upper_x_u = pair_quotient(fixed16(mid->x - top->x), h1, fixed16(mid->u - top->u), h1);
+            const Pair upper_v_right = pair_quotient(fixed16(mid->v - top->v), h1, fixed16(bot->x - top->x), h);
+            const Pair lower_x_u = pair_quotient(fixed16(bot->x - mid->x), h2, fixed16(bot->u - mid->u), h2);
+            const double lower_v = double(fixed16(bot->v - mid->v)) / double(h2);
+            s.du_dx = nearest(g[0]);
+            s.dv_dx = nearest(g[1]);
+            s.left_dx[0] = uint32_t(nearest(upper_x_u[0]));
+            s.left_du[0] = uint32_t(truncated(upper_x_u[1]) + 1);
+            s.left_dv[0] = uint32_t(truncated(upper_v_right[0]) + 1);
+            s.right_dx[0] = uint32_t(truncated(upper_v_right[1]) + 1);
+            s.left_dx[1] = uint32_t(nearest(lower_x_u[0]));
+            s.left_du[1] = uint32_t(nearest(lower_x_u[1]));
+            s.left_dv[1] = uint32_t(nearest(lower_v));
+            s.right_dx[1] = s.right_dx[0];
+        } else {  // the long edge on the left
+            const int64_t span = mid->x - xs + 2;
+            const Pair g = pair_quotient(int64_t(mid->u - us) * 256, span, int64_t(mid->v - vs) * 256, span);
+            const Pair left_x_u = pair_quotient(fixed16(bot->x - top->x), h, fixed16(bot->u - top->u), h);
+            const Pair left_v_right = pair_quotient(fixed16(bot->v - top->v), h, fixed16(mid->x - top->x), h1);
+            const double lower_right = double(fixed16(bot->x - mid->x)) / double(h2);
+            s.du_dx = nearest(g[0]);
+            s.dv_dx = nearest(g[1]);
+            s.left_dx[0] = uint32_t(nearest(left_x_u[0]));
+            s.left_du[0] = uint32_t(truncated(left_x_u[1]) + 1);
+            s.left_dv[0] = uint32_t(truncated(left_v_right[0]) + 1);
+            s.right_dx[0] = uint32_t(truncated(left_v_right[1]));
+            s.left_dx[1] = s.left_dx[0];
+            s.left_du[1] = s.left_du[0];
+            s.left_dv[1] = s.left_dv[0];
+            s.right_dx[1] = uint32_t(nearest(lower_right));
+        }
+        return true;
+    }
+
+    const TexVertex* left;
+    const TexVertex* right;
+    const TexVertex* left_end;
+    const TexVertex* right_end;
+    if (h1 == 0) {
+        left = top->x <= mid->x ? top : mid;
+        right = left == top ? mid : top;
+        left_end = right_end = bot;
+    } else {
+        left = right = top;
+        left_end = mid->x <= bot->x ? mid : bot;
+        right_end = left_end == mid ? bot : mid;
+    }
+    const TexVertex* span_left = h1 == 0 ? left : left_end;
+    const TexVertex* span_right = h1 == 0 ? right : right_end;
+    const int64_t span = span_right->x - span_left->x + 2;
+    const Pair g = pair_quotient(int64_t(span_right->u - span_left->u) * 256, span,
+                                 int64_t(span_right->v - span_left->v) * 256, span);
+    const Pair x_u = pair_quotient(fixed16(left_end->x - left->x), h, fixed16(left_end->u - left->u), h);
+    const Pair v_right = pair_quotient(fixed16(left_end->v - left->v), h, fixed16(right_end->x - right->x), h);
+    s.du_dx = nearest(g[0]);
+    s.dv_dx = nearest(g[1]);
+    s.rows_upper = h;
+    s.rows_lower = 0;
+    s.left_x = uint32_t(fixed16(left->x) + 0x8000);
+    s.right_x = uint32_t(fixed16(right->x) + 0x8000);
+    s.left_u = uint32_t(fixed16(left->u));
+    s.left_v = uint32_t(fixed16(left->v));
+    s.left_dx[0] = s.left_dx[1] = uint32_t(nearest(x_u[0]));
+    s.left_du[0] = s.left_du[1] = uint32_t(nearest(x_u[1]));
+    s.left_dv[0] = s.left_dv[1] = uint32_t(nearest(v_right[0]));
+    s.right_dx[0] = s.right_dx[1] = uint32_t(nearest(v_right[1]));
     return true;
 }
 
@@ -363,7 +492,7 @@ template <typename Row>
     if (!inside && rejected(a, b, c))
         return;
     TriangleSetup s;
-    if (!setup_triangle(a, b, c, s))
+    if (!setup_triangle_paired(a, b, c, s))
         return;
     if (inside)
         colour_inside<Row>(s, colours);

@@ -257,6 +257,9 @@ TEST_F(Fill, EveryColourFormMatchesThePlainTriangles)
         {"across the bottom", {200, 440, 10, 10, 0}, {260, 520, 100, 90, 0}, {180, 470, 200, 250, 0}},
         {"over the whole screen", {-500, -400, 0, 0, 0}, {1200, 100, 255, 30, 0}, {100, 1100, 40, 255, 0}},
         {"ends on the last column and row", {600, 440, 10, 10, 0}, {639, 479, 250, 200, 0}, {620, 479, 60, 255, 0}},
+        // Far corners and texel coordinates: the widest numerators of the setup's divisions.
+        {"far corners", {-1000000, -20000, 0, 0, 0}, {2000000, 300, 255, 40, 0}, {50, 900000, 30, 255, 0}},
+        {"far texel coordinates", {100, 100, -70000, 90000, 0}, {160, 180, 120000, -3000, 0}, {90, 200, 5, 65000, 0}},
     };
     std::vector<uint16_t> plain(kFramePixels);
     for (const ColourFillForm& form : fill_colour_triangle_forms()) {
