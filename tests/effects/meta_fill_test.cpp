@@ -290,7 +290,8 @@ TEST_F(Fill, EveryColourFormMatchesThePlainTriangles)
         std::fill(picture.begin(), picture.end(), uint16_t(0));
         std::fill(plain.begin(), plain.end(), uint16_t(0));
         for (int i = 0; i < 3000; ++i) {
-            const int spread = i % 5 == 0 ? 300 : 40;
+            // Tall ones too: the edges' steps add up over hundreds of rows.
+            const int spread = i % 5 == 0 ? 300 : i % 5 == 1 ? 1000 : 40;
             const int cx = next(760) - 60, cy = next(600) - 60;
             TexVertex v[3];
             for (TexVertex& p : v)
