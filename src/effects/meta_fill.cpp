@@ -182,11 +182,12 @@ bool setup_triangle(const TexVertex& a, const TexVertex& b, const TexVertex& c, 
 }
 
 // ---- setup_triangle for the colour fillers: the same numbers, with the
-// divisions made in pairs and the rounding inline. Every quotient is taken in
-// double, as rounded_quotient takes its own: the numerators are below 2^49,
-// so a truncated double quotient is also the exact integer one.
+// divisions made two at a time and the rounding inline. Every quotient is
+// taken in double, as rounded_quotient takes its own; the numerators (32-bit
+// differences times 65536 at most) are below 2^48, so the double quotient
+// truncated is also the exact integer quotient truncated_quotient gives.
 
-typedef double Pair __attribute__((vector_size(16)));
+using Pair = double __attribute__((vector_size(16)));
 
 // The nearest integer, ties to even, as round_to_int gives it (the low 32
 // bits of the mantissa after adding 1.5 x 2^52).
