@@ -35,6 +35,7 @@ struct MetaData {
     std::vector<uint8_t> table = make_iso_dat();
     std::vector<uint8_t> paths[3] = {make_ruta0_dat(), make_ruta1_dat(), make_ruta2_dat()};
     std::vector<uint8_t> texture = std::vector<uint8_t>(kTextureBlockBytes);
+    std::vector<uint16_t> colours = std::vector<uint16_t>(kColourTextureEntries);
     std::vector<float> grid = std::vector<float>(kGridPoints);
     std::vector<MetaTriangle> triangles = std::vector<MetaTriangle>(kMaxMetaTriangles);
     std::unique_ptr<MetaMesh> mesh = std::make_unique<MetaMesh>();
@@ -47,6 +48,7 @@ struct MetaData {
         uint32_t* palette = reinterpret_cast<uint32_t*>(texture.data() + kTextureTexelBytes);
         decode_tga_map(tga.data(), tga.size(), texture.data(), palette);
         convert_pal(palette);
+        make_colour_texture(texture.data(), colours.data());
         for (uint32_t i = 0; i < kFramePixels; ++i)
             back[i] = uint16_t(0x1008 + (i % 640) / 40);
     }
@@ -63,6 +65,7 @@ struct MetaData {
         s.triangles = triangles.data();
         s.mesh = mesh.get();
         s.texture = texture.data();
+        s.colours = colours.data();
         s.scratch = scratch.data();
         s.back = back.data();
         return s;
@@ -233,6 +236,24 @@ void BM_TextureTrianglesFast(benchmark::State& state) { triangles_bench<fill_tex
 BENCHMARK(BM_TextureTrianglesFast);
 void BM_TextureTrianglesPlain(benchmark::State& state) { triangles_bench<fill_texture_triangle_plain>(state); }
 BENCHMARK(BM_TextureTrianglesPlain);
+
+// The same triangles from the colour texture, the form fill_colour_triangle picks.
+void BM_TextureTrianglesColour(benchmark::State& state)
+{
+    static const std::vector<TexVertex> v = triangle_corners();
+    std::vector<uint16_t> target(kFramePixels);
+    uint16_t* const saved = frame_buffer;
+    frame_buffer = target.data();
+    const uint16_t* colours = meta_data().colours.data();
+    for (auto _ : state) {
+        for (size_t i = 0; i < v.size(); i += 3)
+            fill_colour_triangle(v[i], v[i + 1], v[i + 2], colours);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(v.size() / 3));
+    frame_buffer = saved;
+}
+BENCHMARK(BM_TextureTrianglesColour);
 
 template <void (*Draw)(int32_t, int32_t, int32_t, int32_t, uint16_t)>
 void lines_bench(benchmark::State& state)

@@ -2,11 +2,17 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <utility>
 
 #include "base/program_state.h"
+#include "base/simd.h"
 #include "driver/frame_services.h"
 #include "engine3d/math3d.h"
+
+#if TARVOK_SSE2
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -175,6 +181,135 @@ bool setup_triangle(const TexVertex& a, const TexVertex& b, const TexVertex& c, 
     return true;
 }
 
+// ---- setup_triangle for the colour fillers: the same numbers, with the
+// divisions made two at a time and the rounding inline. Every quotient is
+// taken in double, as rounded_quotient takes its own; the numerators (32-bit
+// differences times 65536 at most) are below 2^48, so the double quotient
+// truncated is also the exact integer quotient truncated_quotient gives.
+
+using Pair = double __attribute__((vector_size(16)));
+
+// The nearest integer, ties to even, as round_to_int gives it (the low 32
+// bits of the mantissa after adding 1.5 x 2^52).
+inline int32_t nearest(double value)
+{
+    const double shifted = value + 6755399441055744.0;
+    int64_t bits;
+    std::memcpy(&bits, &shifted, sizeof bits);
+    return int32_t(uint32_t(uint64_t(bits)));
+}
+
+inline int32_t truncated(double quotient) { return int32_t(int64_t(quotient)); }
+
+inline Pair pair_quotient(int64_t n0, int64_t d0, int64_t n1, int64_t d1)
+{
+    const Pair n = {double(n0), double(n1)}, d = {double(d0), double(d1)};
+    return n / d;
+}
+
+bool setup_triangle_paired(const TexVertex& a, const TexVertex& b, const TexVertex& c, TriangleSetup& s)
+{
+    const TexVertex* top = &a;
+    const TexVertex* mid = &b;
+    const TexVertex* bot = &c;
+    if (!(top->y < mid->y))
+        std::swap(top, mid);
+    if (!(mid->y < bot->y))
+        std::swap(mid, bot);
+    if (!(top->y < mid->y))
+        std::swap(top, mid);
+
+    int32_t h = bot->y - top->y;
+    if (h == 0)
+        h = 1;
+    const int32_t h1 = mid->y - top->y;
+    const int32_t h2 = h - h1;
+    s.y_top = top->y;
+
+    if (h1 > 0 && h2 > 0) {
+        const float r = float(h1) / float(h);
+        const int32_t xs = nearest(double(r * float(bot->x - top->x))) + top->x;
+        const int32_t us = nearest(double(r * float(bot->u - top->u))) + top->u;
+        const int32_t vs = nearest(double(r * float(bot->v - top->v))) + top->v;
+        if (xs == mid->x)
+            return false;
+        s.rows_upper = h1;
+        s.rows_lower = h2;
+        s.left_x = s.right_x = uint32_t(fixed16(top->x) + 0x8000);
+        s.left_u = uint32_t(fixed16(top->u));
+        s.left_v = uint32_t(fixed16(top->v));
+        if (xs > mid->x) {  // the long edge on the right
+            const int64_t span = xs - mid->x + 2;
+            const Pair g = pair_quotient(int64_t(us - mid->u) * 256, span, int64_t(vs - mid->v) * 256, span);
+            const Pair upper_x_u = pair_quotient(fixed16(mid->x - top->x), h1, fixed16(mid->u - top->u), h1);
+            const Pair upper_v_right = pair_quotient(fixed16(mid->v - top->v), h1, fixed16(bot->x - top->x), h);
+            const Pair lower_x_u = pair_quotient(fixed16(bot->x - mid->x), h2, fixed16(bot->u - mid->u), h2);
+            const double lower_v = double(fixed16(bot->v - mid->v)) / double(h2);
+            s.du_dx = nearest(g[0]);
+            s.dv_dx = nearest(g[1]);
+            s.left_dx[0] = uint32_t(nearest(upper_x_u[0]));
+            s.left_du[0] = uint32_t(truncated(upper_x_u[1]) + 1);
+            s.left_dv[0] = uint32_t(truncated(upper_v_right[0]) + 1);
+            s.right_dx[0] = uint32_t(truncated(upper_v_right[1]) + 1);
+            s.left_dx[1] = uint32_t(nearest(lower_x_u[0]));
+            s.left_du[1] = uint32_t(nearest(lower_x_u[1]));
+            s.left_dv[1] = uint32_t(nearest(lower_v));
+            s.right_dx[1] = s.right_dx[0];
+        } else {  // the long edge on the left
+            const int64_t span = mid->x - xs + 2;
+            const Pair g = pair_quotient(int64_t(mid->u - us) * 256, span, int64_t(mid->v - vs) * 256, span);
+            const Pair left_x_u = pair_quotient(fixed16(bot->x - top->x), h, fixed16(bot->u - top->u), h);
+            const Pair left_v_right = pair_quotient(fixed16(bot->v - top->v), h, fixed16(mid->x - top->x), h1);
+            const double lower_right = double(fixed16(bot->x - mid->x)) / double(h2);
+            s.du_dx = nearest(g[0]);
+            s.dv_dx = nearest(g[1]);
+            s.left_dx[0] = uint32_t(nearest(left_x_u[0]));
+            s.left_du[0] = uint32_t(truncated(left_x_u[1]) + 1);
+            s.left_dv[0] = uint32_t(truncated(left_v_right[0]) + 1);
+            s.right_dx[0] = uint32_t(truncated(left_v_right[1]));
+            s.left_dx[1] = s.left_dx[0];
+            s.left_du[1] = s.left_du[0];
+            s.left_dv[1] = s.left_dv[0];
+            s.right_dx[1] = uint32_t(nearest(lower_right));
+        }
+        return true;
+    }
+
+    const TexVertex* left;
+    const TexVertex* right;
+    const TexVertex* left_end;
+    const TexVertex* right_end;
+    if (h1 == 0) {
+        left = top->x <= mid->x ? top : mid;
+        right = left == top ? mid : top;
+        left_end = right_end = bot;
+    } else {
+        left = right = top;
+        left_end = mid->x <= bot->x ? mid : bot;
+        right_end = left_end == mid ? bot : mid;
+    }
+    const TexVertex* span_left = h1 == 0 ? left : left_end;
+    const TexVertex* span_right = h1 == 0 ? right : right_end;
+    const int64_t span = span_right->x - span_left->x + 2;
+    const Pair g = pair_quotient(int64_t(span_right->u - span_left->u) * 256, span,
+                                 int64_t(span_right->v - span_left->v) * 256, span);
+    const Pair x_u = pair_quotient(fixed16(left_end->x - left->x), h, fixed16(left_end->u - left->u), h);
+    const Pair v_right = pair_quotient(fixed16(left_end->v - left->v), h, fixed16(right_end->x - right->x), h);
+    s.du_dx = nearest(g[0]);
+    s.dv_dx = nearest(g[1]);
+    s.rows_upper = h;
+    s.rows_lower = 0;
+    s.left_x = uint32_t(fixed16(left->x) + 0x8000);
+    s.right_x = uint32_t(fixed16(right->x) + 0x8000);
+    s.left_u = uint32_t(fixed16(left->u));
+    s.left_v = uint32_t(fixed16(left->v));
+    s.left_dx[0] = s.left_dx[1] = uint32_t(nearest(x_u[0]));
+    s.left_du[0] = s.left_du[1] = uint32_t(nearest(x_u[1]));
+    s.left_dv[0] = s.left_dv[1] = uint32_t(nearest(v_right[0]));
+    s.right_dx[0] = s.right_dx[1] = uint32_t(nearest(v_right[1]));
+    return true;
+}
+
 // v in 8.8 in the high half, u in 8.8 in the low half: one addition steps
 // both, and a u running past 255 carries into v's fraction (kept on purpose).
 uint32_t packed_start(uint32_t u_edge, uint32_t v_edge)
@@ -283,6 +418,136 @@ bool on_screen(const TexVertex& p)
 {
     return uint32_t(p.x) < uint32_t(screen_params.screen_width) && uint32_t(p.y) < uint32_t(screen_params.screen_height);
 }
+
+// ---- The same loops over a colour texture, with the row left to Row (the
+// forms inline them whole, so each is compiled for its own instructions):
+// Row::span(row, xl, xr, packed, step, colours) draws columns xl..xr (xl <= xr,
+// both on the screen) with packed at column xl.
+
+template <typename Row>
+[[gnu::always_inline]] inline void colour_clipped(const TriangleSetup& setup, const uint16_t* colours)
+{
+    const int width = screen_params.screen_width;
+    const int height = screen_params.screen_height;
+    const ptrdiff_t pitch = screen_params.screen_pitch / 2;
+    const uint32_t step = packed_step(setup.du_dx, setup.dv_dx);
+    TriangleSetup s = setup;
+    int32_t y = s.y_top;
+    for (int part = 0; part < 2; ++part) {
+        const int32_t rows = part == 0 ? s.rows_upper : s.rows_lower;
+        for (int32_t n = 0; n < rows; ++n, ++y) {
+            if (y >= height)
+                return;
+            if (y >= 0) {
+                int32_t xl = edge_column(s.left_x);
+                int32_t xr = edge_column(s.right_x);
+                if (xl < width && xr >= 0) {
+                    if (xr > width - 1)
+                        xr = width - 1;
+                    uint32_t packed = packed_start(s.left_u, s.left_v);
+                    if (xl < 0) {
+                        packed += step * uint32_t(-int64_t(xl));
+                        xl = 0;
+                    }
+                    if (xl <= xr)
+                        Row::span(frame_buffer + ptrdiff_t(y) * pitch, xl, xr, packed, step, colours);
+                }
+            }
+            s.left_x += s.left_dx[part];
+            s.right_x += s.right_dx[part];
+            s.left_u += s.left_du[part];
+            s.left_v += s.left_dv[part];
+        }
+    }
+}
+
+template <typename Row>
+[[gnu::always_inline]] inline void colour_inside(const TriangleSetup& setup, const uint16_t* colours)
+{
+    const ptrdiff_t pitch = screen_params.screen_pitch / 2;
+    const uint32_t step = packed_step(setup.du_dx, setup.dv_dx);
+    uint32_t lx = setup.left_x, rx = setup.right_x, lu = setup.left_u, lv = setup.left_v;
+    uint16_t* row = frame_buffer + ptrdiff_t(setup.y_top) * pitch;
+    for (int part = 0; part < 2; ++part) {
+        const int32_t rows = part == 0 ? setup.rows_upper : setup.rows_lower;
+        const uint32_t ldx = setup.left_dx[part], rdx = setup.right_dx[part];
+        const uint32_t ldu = setup.left_du[part], ldv = setup.left_dv[part];
+        for (int32_t n = 0; n < rows; ++n) {
+            const int32_t xl = edge_column(lx), xr = edge_column(rx);
+            if (xl <= xr)
+                Row::span(row, xl, xr, packed_start(lu, lv), step, colours);
+            lx += ldx;
+            rx += rdx;
+            lu += ldu;
+            lv += ldv;
+            row += pitch;
+        }
+    }
+}
+
+template <typename Row>
+[[gnu::always_inline]] inline void colour_triangle(const TexVertex& a, const TexVertex& b, const TexVertex& c,
+                                                   const uint16_t* colours)
+{
+    const bool inside = on_screen(a) && on_screen(b) && on_screen(c);
+    if (!inside && rejected(a, b, c))
+        return;
+    TriangleSetup s;
+    if (!setup_triangle_paired(a, b, c, s))
+        return;
+    if (inside)
+        colour_inside<Row>(s, colours);
+    else
+        colour_clipped<Row>(s, colours);
+}
+
+struct PortableRow {
+    static void span(uint16_t* row, int32_t xl, int32_t xr, uint32_t packed, uint32_t step, const uint16_t* colours)
+    {
+        for (int32_t x = xl; x <= xr; ++x) {
+            row[x] = colours[texel_index(packed)];
+            packed += step;
+        }
+    }
+};
+
+void colour_portable(const TexVertex& a, const TexVertex& b, const TexVertex& c, const uint16_t* colours)
+{
+    colour_triangle<PortableRow>(a, b, c, colours);
+}
+
+#if TARVOK_SSE2
+// With BMI2 one bit extraction takes v's and u's whole parts (bits 24..31
+// and 8..15 of the packed word) straight to the texel number.
+struct Bmi2Row {
+    __attribute__((target("bmi2"))) static void span(uint16_t* row, int32_t xl, int32_t xr, uint32_t packed,
+                                                     uint32_t step, const uint16_t* colours)
+    {
+        for (int32_t x = xl; x <= xr; ++x) {
+            row[x] = colours[_pext_u32(packed, 0xFF00FF00u)];
+            packed += step;
+        }
+    }
+};
+
+__attribute__((target("bmi2"))) void colour_bmi2(const TexVertex& a, const TexVertex& b, const TexVertex& c,
+                                                 const uint16_t* colours)
+{
+    colour_triangle<Bmi2Row>(a, b, c, colours);
+}
+
+bool has_bmi2()
+{
+    return __builtin_cpu_supports("bmi2");
+}
+#endif
+
+const ColourFillForm kColourForms[] = {
+#if TARVOK_SSE2
+    {"bmi2", has_bmi2, colour_bmi2},
+#endif
+    {"portable", nullptr, colour_portable},
+};
 
 }  // namespace
 
@@ -415,4 +680,26 @@ void fill_texture_triangle_plain(const TexVertex& a, const TexVertex& b, const T
     TriangleSetup s;
     if (setup_triangle(a, b, c, s))
         fill_clipped(s, texture);
+}
+
+void make_colour_texture(const uint8_t* texture, uint16_t* colours)
+{
+    const uint32_t* palette = palette_of(texture);
+    for (uint32_t i = 0; i < kColourTextureEntries; ++i)
+        colours[i] = uint16_t(palette[texture[i]]);
+}
+
+void fill_colour_triangle(const TexVertex& a, const TexVertex& b, const TexVertex& c, const uint16_t* colours)
+{
+#if TARVOK_SSE2
+    static const bool bmi2 = has_bmi2();  // once, at the first call
+    if (bmi2)
+        return colour_bmi2(a, b, c, colours);
+#endif
+    colour_portable(a, b, c, colours);
+}
+
+std::span<const ColourFillForm> fill_colour_triangle_forms()
+{
+    return kColourForms;
 }

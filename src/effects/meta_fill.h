@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 // A triangle corner: screen position, texel coordinates 0..255, and a word
 // nobody reads.
@@ -36,3 +37,24 @@ void fill_texture_triangle(const TexVertex& a, const TexVertex& b, const TexVert
 // to check the fast one.
 void fill_texture_triangle_plain(const TexVertex& a, const TexVertex& b, const TexVertex& c,
                                  const uint8_t* texture);
+
+// The texture block seen through its palette once, at load time: the pixel of
+// texel (u, v) at 256 v + u.
+inline constexpr uint32_t kColourTextureEntries = 65536;
+void make_colour_texture(const uint8_t* texture, uint16_t* colours);
+
+// fill_texture_triangle's pixels, taken from a colour texture (one load a
+// pixel instead of a texel and its palette entry).
+void fill_colour_triangle(const TexVertex& a, const TexVertex& b, const TexVertex& c, const uint16_t* colours);
+
+using ColourFill = void (*)(const TexVertex& a, const TexVertex& b, const TexVertex& c, const uint16_t* colours);
+// One form of fill_colour_triangle: usable tells whether this processor can
+// run it (null: any can).
+struct ColourFillForm {
+    const char* name;
+    bool (*usable)();
+    ColourFill fill;
+};
+// The forms this build holds, the preferred first; fill_colour_triangle uses
+// the first the processor can run. Each is checked against the plain filler.
+std::span<const ColourFillForm> fill_colour_triangle_forms();

@@ -17,6 +17,9 @@ namespace {
 // The cubes marched: i 0..19, j 0..13, k 0..7 (the last grid points are
 // read only as corners and gradient neighbours).
 constexpr int kCubesI = 20, kCubesJ = 14, kCubesK = 8;
+// Grid points that start a marched cube lie below this one (rounded up to
+// whole vectors of 16).
+constexpr int kMaskPoints = (grid_index(kCubesI - 1, kCubesJ - 1, kCubesK - 1) + 1 + 15) / 16 * 16;
 
 // Where the viewer stands in front of the grid's origin.
 constexpr float kEyeDistance = 480.0f;
@@ -203,7 +206,7 @@ bool first_drawing(uint32_t a, uint32_t b)
     }
 }
 
-void draw_mesh(const MetaMesh& mesh, const uint8_t* texture, bool lines)
+void draw_mesh(const MetaMesh& mesh, const uint16_t* colours, bool lines)
 {
     if (lines) {
         std::memset(edge_set, 0, sizeof edge_set);
@@ -227,7 +230,7 @@ void draw_mesh(const MetaMesh& mesh, const uint8_t* texture, bool lines)
             const MeshVertex& m = mesh.vertices[c[e]];
             v[e] = {m.x, m.y, m.u, m.v, 0};
         }
-        fill_texture_triangle(v[0], v[1], v[2], texture);
+        fill_colour_triangle(v[0], v[1], v[2], colours);
     }
 }
 
@@ -373,20 +376,45 @@ void meta_field_plain(float* grid, const Vector3 centres[3])
 int meta_polygonise(const float* grid, const uint8_t* table, MetaTriangle* list, int room, MetaMesh& mesh)
 {
     // Inside flags of every grid point, then each cube's corner mask from the
-    // flags of its eight corners (bit 4 dx + 2 dy + dz).
+    // flags of its eight corners (bit 4 dx + 2 dy + dz), for all the cubes
+    // at once: the mask of the cube at grid point p is made at masks[p].
     uint8_t inside[kGridPoints];
+    uint8_t masks[kMaskPoints];
+    int p = 0;
 #if TARVOK_SSE2
-    static_assert(kGridPoints % 4 == 0, "whole vectors");
     const __m128 level = _mm_set1_ps(kIsoLevel);
-    for (int p = 0; p < kGridPoints; p += 4) {
-        const int bits = _mm_movemask_ps(_mm_cmpgt_ps(_mm_loadu_ps(grid + p), level));
-        for (int b = 0; b < 4; ++b)
-            inside[p + b] = uint8_t((bits >> b) & 1);
+    const __m128i one = _mm_set1_epi8(1);
+    for (; p + 16 <= kGridPoints; p += 16) {
+        const __m128i f0 = _mm_castps_si128(_mm_cmpgt_ps(_mm_loadu_ps(grid + p), level));
+        const __m128i f1 = _mm_castps_si128(_mm_cmpgt_ps(_mm_loadu_ps(grid + p + 4), level));
+        const __m128i f2 = _mm_castps_si128(_mm_cmpgt_ps(_mm_loadu_ps(grid + p + 8), level));
+        const __m128i f3 = _mm_castps_si128(_mm_cmpgt_ps(_mm_loadu_ps(grid + p + 12), level));
+        const __m128i flags = _mm_packs_epi16(_mm_packs_epi32(f0, f1), _mm_packs_epi32(f2, f3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(inside + p), _mm_and_si128(flags, one));
     }
-#else
-    for (int p = 0; p < kGridPoints; ++p)
-        inside[p] = grid[p] > kIsoLevel;
 #endif
+    for (; p < kGridPoints; ++p)
+        inside[p] = grid[p] > kIsoLevel;
+    p = 0;
+#if TARVOK_SSE2
+    static_assert(kMaskPoints % 16 == 0 && kMaskPoints + 181 <= kGridPoints, "whole vectors inside the grid");
+    auto flags_at = [&](int at, int bit) {
+        // Flags are 0 or 1, so a 16-bit shift keeps each in its own byte.
+        return _mm_slli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(inside + at)), bit);
+    };
+    for (; p < kMaskPoints; p += 16) {
+        const __m128i low = _mm_or_si128(_mm_or_si128(flags_at(p, 0), flags_at(p + 1, 1)),
+                                         _mm_or_si128(flags_at(p + 10, 2), flags_at(p + 11, 3)));
+        const __m128i high = _mm_or_si128(_mm_or_si128(flags_at(p + 170, 4), flags_at(p + 171, 5)),
+                                          _mm_or_si128(flags_at(p + 180, 6), flags_at(p + 181, 7)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(masks + p), _mm_or_si128(low, high));
+    }
+#endif
+    for (; p < kMaskPoints; ++p) {
+        const uint8_t* c = inside + p;
+        masks[p] = uint8_t(c[0] | c[1] << 1 | c[10] << 2 | c[11] << 3 | c[170] << 4 | c[171] << 5 | c[180] << 6 |
+                           c[181] << 7);
+    }
 
     room = std::min(room, kMaxMetaTriangles);  // what the mesh holds
     mesh.vertex_count = 0;
@@ -395,10 +423,7 @@ int meta_polygonise(const float* grid, const uint8_t* table, MetaTriangle* list,
         for (int j = 0; j < kCubesJ; ++j)
             for (int i = kCubesI - 1; i >= 0; --i) {
                 const int at = grid_index(i, j, k);
-                const uint8_t* c = inside + at;
-                const int mask = c[0] | c[1] << 1 | c[10] << 2 | c[11] << 3 | c[170] << 4 | c[171] << 5 |
-                                 c[180] << 6 | c[181] << 7;
-                const uint8_t* entry = table + kIsoCaseBytes * mask;
+                const uint8_t* entry = table + kIsoCaseBytes * masks[at];
                 const int n = entry[0];
                 for (int t = 0; t < n && count < room; ++t, ++count) {
                     const uint8_t* slot = entry + 1 + 18 * t;
@@ -451,7 +476,7 @@ void meta_render(MetaScene& scene, float now, bool lines, const uint16_t* previo
 
     uint16_t* const target = frame_buffer;
     frame_buffer = scene.scratch;
-    draw_mesh(*scene.mesh, scene.texture, lines);
+    draw_mesh(*scene.mesh, scene.colours, lines);
     frame_buffer = target;
 
     move_balls(scene, now);

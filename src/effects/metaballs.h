@@ -105,6 +105,7 @@ struct MetaScene {
     MetaTriangle* triangles = nullptr;
     int triangle_count = 0;
     uint8_t* texture = nullptr;
+    uint16_t* colours = nullptr;  // the texture through its palette (make_colour_texture)
     uint16_t* scratch = nullptr;
     uint16_t* back = nullptr;
     MetaMesh* mesh = nullptr;

@@ -31,6 +31,7 @@ void init_meta(uint16_t* back)
     scene = MetaScene{};
     scene.start_time = elapsed_seconds();
     scene.texture = allocate<uint8_t>(kTextureBlockBytes);
+    scene.colours = allocate<uint16_t>(sizeof(uint16_t) * kColourTextureEntries);
     scene.triangles = allocate<MetaTriangle>(sizeof(MetaTriangle) * kMaxMetaTriangles);
     scene.grid = allocate<float>(sizeof(float) * kGridPoints);
     scene.mesh = new (allocate<MetaMesh>(sizeof(MetaMesh))) MetaMesh();
@@ -57,6 +58,7 @@ void init_meta(uint16_t* back)
     scene.scratch = allocate<uint16_t>(kFrameBytes);
     log_message(2, "convert_pal");
     convert_pal(palette);
+    make_colour_texture(scene.texture, scene.colours);
     scene.back = back;
 }
 
@@ -69,6 +71,7 @@ void meta_frame()
 void end_meta()
 {
     std::free(scene.texture);
+    std::free(scene.colours);
     std::free(scene.triangles);
     std::free(scene.grid);
     static_assert(std::is_trivially_destructible_v<MetaMesh>, "freed without a destructor");

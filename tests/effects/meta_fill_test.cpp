@@ -1,6 +1,7 @@
 // The metaballs' line and textured-triangle fillers: clipping, the pixels of
-// a few lines and triangles worked out by hand, and the fast paths against
-// their plain twins.
+// a few lines and triangles worked out by hand, and the fast paths (every
+// form of the colour-texture filler this processor runs) against their plain
+// twins.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -212,6 +213,111 @@ TEST_F(Fill, FastTrianglesMatchPlainTriangles)
     }
     frame_buffer = picture.data();
     EXPECT_GT(count_set(), 100000);
+}
+
+// The colour texture drops the palette entries' high bits, as the filler does.
+TEST_F(Fill, TheColourTextureIsEachTexelThroughThePalette)
+{
+    std::vector<uint16_t> colours(kColourTextureEntries);
+    make_colour_texture(texture.data(), colours.data());
+    for (const auto& [u, v] : {std::pair{0, 0}, std::pair{255, 0}, std::pair{0, 255}, std::pair{17, 200}, std::pair{255, 255}})
+        EXPECT_EQ(colours[size_t(256 * v + u)], 0x100 + (u ^ v)) << u << "," << v;
+}
+
+TEST_F(Fill, EveryColourFormMatchesThePlainTriangles)
+{
+    // Texels that differ in u and v everywhere, and palette entries with high
+    // bits set.
+    for (int v = 0; v < 256; ++v)
+        for (int u = 0; u < 256; ++u)
+            texture[size_t(256 * v + u)] = uint8_t(u * 7 + v * 13 + (u * v >> 5));
+    uint32_t* palette = reinterpret_cast<uint32_t*>(texture.data() + kTextureTexelBytes);
+    for (uint32_t i = 0; i < 256; ++i)
+        palette[i] = (i * 0x9E3779B9u) | 1;
+    std::vector<uint16_t> colours(kColourTextureEntries);
+    make_colour_texture(texture.data(), colours.data());
+
+    struct Case {
+        const char* what;
+        TexVertex a, b, c;
+    };
+    const Case cases[] = {
+        {"inside, long edge right", {100, 100, 10, 20, 0}, {90, 130, 60, 80, 0}, {140, 170, 200, 30, 0}},
+        {"inside, long edge left", {300, 50, 200, 10, 0}, {340, 90, 30, 120, 0}, {290, 140, 90, 250, 0}},
+        {"flat top", {10, 10, 250, 0, 0}, {40, 10, 280, 0, 0}, {10, 30, 250, 40, 0}},
+        {"flat bottom", {320, 200, 128, 128, 0}, {300, 240, 0, 255, 0}, {350, 240, 255, 0, 0}},
+        {"u carries into v", {200, 300, 240, 100, 0}, {260, 300, 300, 100, 0}, {230, 340, 250, 130, 0}},
+        {"u runs down past 0", {400, 300, 5, 60, 0}, {470, 310, -40, 70, 0}, {420, 350, 20, 90, 0}},
+        {"v wraps past 255", {50, 400, 30, 240, 0}, {90, 420, 60, 290, 0}, {60, 470, 40, 330, 0}},
+        {"one pixel wide", {500, 100, 1, 2, 0}, {500, 140, 3, 250, 0}, {501, 120, 100, 7, 0}},
+        {"thin sliver", {10, 5, 0, 0, 0}, {630, 6, 255, 255, 0}, {320, 7, 128, 30, 0}},
+        {"across the left edge", {-40, 100, 0, 0, 0}, {60, 120, 200, 50, 0}, {-10, 190, 30, 250, 0}},
+        {"across the right edge", {600, 100, 0, 0, 0}, {700, 150, 250, 60, 0}, {610, 200, 80, 255, 0}},
+        {"across the top", {200, -50, 10, 10, 0}, {260, 30, 100, 90, 0}, {180, 60, 200, 250, 0}},
+        {"across the bottom", {200, 440, 10, 10, 0}, {260, 520, 100, 90, 0}, {180, 470, 200, 250, 0}},
+        {"over the whole screen", {-500, -400, 0, 0, 0}, {1200, 100, 255, 30, 0}, {100, 1100, 40, 255, 0}},
+        {"ends on the last column and row", {600, 440, 10, 10, 0}, {639, 479, 250, 200, 0}, {620, 479, 60, 255, 0}},
+        // Far corners and texel coordinates: the widest numerators of the setup's divisions.
+        {"far corners", {-1000000, -20000, 0, 0, 0}, {2000000, 300, 255, 40, 0}, {50, 900000, 30, 255, 0}},
+        {"far texel coordinates", {100, 100, -70000, 90000, 0}, {160, 180, 120000, -3000, 0}, {90, 200, 5, 65000, 0}},
+    };
+    std::vector<uint16_t> plain(kFramePixels);
+    for (const ColourFillForm& form : fill_colour_triangle_forms()) {
+        if (form.usable && !form.usable())
+            continue;
+        for (const Case& c : cases) {
+            // The three corner orders reach the setup's branches differently.
+            for (int turn = 0; turn < 3; ++turn) {
+                const TexVertex v[3] = {c.a, c.b, c.c};
+                const TexVertex &p = v[turn], &q = v[(turn + 1) % 3], &r = v[(turn + 2) % 3];
+                std::fill(picture.begin(), picture.end(), uint16_t(0x5A5A));
+                std::fill(plain.begin(), plain.end(), uint16_t(0x5A5A));
+                frame_buffer = picture.data();
+                form.fill(p, q, r, colours.data());
+                frame_buffer = plain.data();
+                fill_texture_triangle_plain(p, q, r, texture.data());
+                frame_buffer = picture.data();
+                ASSERT_EQ(std::memcmp(picture.data(), plain.data(), kFrameBytes), 0)
+                    << form.name << ": " << c.what << ", turn " << turn;
+            }
+        }
+        // Many small triangles over one picture, as the surface draws them.
+        uint32_t seed = 9;
+        auto next = [&seed](int n) {
+            seed = seed * 1103515245u + 12345u;
+            return int((seed >> 8) % uint32_t(n));
+        };
+        std::fill(picture.begin(), picture.end(), uint16_t(0));
+        std::fill(plain.begin(), plain.end(), uint16_t(0));
+        for (int i = 0; i < 3000; ++i) {
+            // Tall ones too: the edges' steps add up over hundreds of rows.
+            const int spread = i % 5 == 0 ? 300 : i % 5 == 1 ? 1000 : 40;
+            const int cx = next(760) - 60, cy = next(600) - 60;
+            TexVertex v[3];
+            for (TexVertex& p : v)
+                p = {cx + next(spread) - spread / 2, cy + next(spread) - spread / 2, next(300) - 20, next(300) - 20, 0};
+            if (i % 7 == 0)
+                v[1].y = v[0].y;
+            frame_buffer = picture.data();
+            form.fill(v[0], v[1], v[2], colours.data());
+            frame_buffer = plain.data();
+            fill_texture_triangle_plain(v[0], v[1], v[2], texture.data());
+        }
+        frame_buffer = picture.data();
+        EXPECT_EQ(std::memcmp(picture.data(), plain.data(), kFrameBytes), 0) << form.name;
+        EXPECT_GT(count_set(), 100000) << form.name;
+    }
+    // The form the filler picks draws the same.
+    std::fill(picture.begin(), picture.end(), uint16_t(0));
+    std::fill(plain.begin(), plain.end(), uint16_t(0));
+    for (const Case& c : cases) {
+        frame_buffer = picture.data();
+        fill_colour_triangle(c.a, c.b, c.c, colours.data());
+        frame_buffer = plain.data();
+        fill_texture_triangle_plain(c.a, c.b, c.c, texture.data());
+    }
+    frame_buffer = picture.data();
+    EXPECT_EQ(std::memcmp(picture.data(), plain.data(), kFrameBytes), 0);
 }
 
 }  // namespace

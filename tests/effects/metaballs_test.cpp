@@ -247,6 +247,8 @@ TEST(MetaRender, FramesAverageTheSurfaceOverTheBackWithThePreviousFrame)
     uint32_t* palette = reinterpret_cast<uint32_t*>(texture.data() + kTextureTexelBytes);
     for (int i = 0; i < 256; ++i)
         palette[i] = 0xF800;  // every texel red
+    std::vector<uint16_t> colours(kColourTextureEntries);
+    make_colour_texture(texture.data(), colours.data());
     std::vector<float> grid(kGridPoints);
     std::vector<MetaTriangle> triangles(kMaxMetaTriangles);
     std::vector<uint16_t> back(kFramePixels, 0x001F), scratch(kFramePixels), frame(kFramePixels),
@@ -263,6 +265,7 @@ TEST(MetaRender, FramesAverageTheSurfaceOverTheBackWithThePreviousFrame)
     scene.grid = grid.data();
     scene.triangles = triangles.data();
     scene.texture = texture.data();
+    scene.colours = colours.data();
     scene.scratch = scratch.data();
     scene.back = back.data();
     scene.start_time = 2.0f;
@@ -394,6 +397,8 @@ TEST(MetaRender, FastFramesAreThePlainFramesPixelForPixel)
     uint32_t* palette = reinterpret_cast<uint32_t*>(texture.data() + kTextureTexelBytes);
     ASSERT_EQ(decode_tga_map(tga.data(), tga.size(), texture.data(), palette), 0);
     convert_pal(palette);
+    std::vector<uint16_t> colours(kColourTextureEntries);
+    make_colour_texture(texture.data(), colours.data());
     std::vector<uint16_t> back(kFramePixels), previous(kFramePixels);
     for (uint32_t i = 0; i < kFramePixels; ++i) {
         back[i] = uint16_t(i * 2654435761u >> 16);
@@ -418,6 +423,7 @@ TEST(MetaRender, FastFramesAreThePlainFramesPixelForPixel)
         r->scene.grid = r->grid.data();
         r->scene.triangles = r->triangles.data();
         r->scene.texture = texture.data();
+        r->scene.colours = colours.data();
         r->scene.scratch = r->scratch.data();
         r->scene.back = back.data();
     }
