@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/program_state.h"
+#include "base/cpu_features.h"
 #include "base/simd.h"
 #include "driver/frame_services.h"
 #include "engine3d/math3d.h"
@@ -536,15 +537,11 @@ __attribute__((target("bmi2"))) void colour_bmi2(const TexVertex& a, const TexVe
     colour_triangle<Bmi2Row>(a, b, c, colours);
 }
 
-bool has_bmi2()
-{
-    return __builtin_cpu_supports("bmi2");
-}
 #endif
 
 const ColourFillForm kColourForms[] = {
 #if TARVOK_SSE2
-    {"bmi2", has_bmi2, colour_bmi2},
+    {"bmi2", has_fast_bit_extract, colour_bmi2},
 #endif
     {"portable", nullptr, colour_portable},
 };
@@ -692,7 +689,7 @@ void make_colour_texture(const uint8_t* texture, uint16_t* colours)
 void fill_colour_triangle(const TexVertex& a, const TexVertex& b, const TexVertex& c, const uint16_t* colours)
 {
 #if TARVOK_SSE2
-    static const bool bmi2 = has_bmi2();  // once, at the first call
+    static const bool bmi2 = has_fast_bit_extract();  // once, at the first call
     if (bmi2)
         return colour_bmi2(a, b, c, colours);
 #endif
