@@ -86,13 +86,14 @@ void BM_KaratekaFrame(benchmark::State& state)
             draw_lit_scene(*scene);
             const auto t2 = Clock::now();
             scene_t += std::chrono::duration<double>(t2 - t1).count();
+            // The sort timed on its own: the fill is then handed the sorted
+            // list with the sort flag cleared for the call.
             sort_triangles(*scene);
-            const uint8_t keep_flag = scene->sort_flag;
+            const uint8_t sort_flag = scene->sort_flag;
             scene->sort_flag = 0;
-            const auto t3 = Clock::now();
-            sort_t += std::chrono::duration<double>(t3 - t2).count();
+            sort_t += std::chrono::duration<double>(Clock::now() - t2).count();
             draw_shaded_triangles(*scene, frame_buffer);
-            scene->sort_flag = keep_flag;
+            scene->sort_flag = sort_flag;
             figure += std::chrono::duration<double>(Clock::now() - t1).count();
             blend_average_565(screen.data(), work.data(), previous.data(), kFrameBytes);
             benchmark::ClobberMemory();
@@ -107,7 +108,8 @@ void BM_KaratekaFrame(benchmark::State& state)
         state.counters["dropped"] = dropped_polygons();
         // The room's share of the frame, and the surfaces it built per frame.
         state.counters["room_share"] = room / total;
-        // The figure's own time (scene pass, sort and fill) per frame, in microseconds.
+        // The figure's own time per frame in microseconds (scene pass, sort
+        // and fill), and of its scene pass and its sort.
         state.counters["figure_us"] = figure / double(state.iterations()) * 1e6;
         state.counters["scene_us"] = scene_t / double(state.iterations()) * 1e6;
         state.counters["sort_us"] = sort_t / double(state.iterations()) * 1e6;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "objects/object_scene.h"
 #include "objects/triangle_raster.h"
@@ -248,7 +249,9 @@ struct Phase {
 };
 
 // The texel index v:u from a packed word, bits 8-15 and 24-31. With Extract,
-// one bit-extraction instruction (BMI2; the callers check the processor has it).
+// one bit-extraction instruction (BMI2, which the caller checks the processor
+// has), written as assembly: its intrinsic would need the whole filler built
+// for BMI2.
 template <bool Extract>
 inline uint32_t texel_index(uint32_t t)
 {
@@ -438,6 +441,20 @@ void fill_bump_triangle_plain(const BumpVertex vertices[3], const uint8_t* maps,
                                     kBumpShifts, kernel);
 }
 
+namespace {
+
+template <bool Extract>
+void fill_shaded(const ShadedVertex vertices[3], const uint8_t* texture, uint16_t* frame)
+{
+    if (small::fill<Extract>(vertices, texture, frame))
+        return;
+    ShadedFastKernel kernel{shaded_maps(texture), frame};
+    raster::fill_triangle<3, true>(shaded_vertex(vertices[0]), shaded_vertex(vertices[1]), shaded_vertex(vertices[2]),
+                                   kShadedShifts, kernel);
+}
+
+}  // namespace
+
 void fill_shaded_triangle(const ShadedVertex vertices[3], const uint8_t* texture, uint16_t* frame)
 {
 #if TARVOK_SSE2
@@ -445,11 +462,15 @@ void fill_shaded_triangle(const ShadedVertex vertices[3], const uint8_t* texture
 #else
     constexpr bool extract = false;
 #endif
-    if (extract ? small::fill<true>(vertices, texture, frame) : small::fill<false>(vertices, texture, frame))
-        return;
-    ShadedFastKernel kernel{shaded_maps(texture), frame};
-    raster::fill_triangle<3, true>(shaded_vertex(vertices[0]), shaded_vertex(vertices[1]), shaded_vertex(vertices[2]),
-                                   kShadedShifts, kernel);
+    if (extract)
+        fill_shaded<true>(vertices, texture, frame);
+    else
+        fill_shaded<false>(vertices, texture, frame);
+}
+
+void fill_shaded_triangle_baseline(const ShadedVertex vertices[3], const uint8_t* texture, uint16_t* frame)
+{
+    fill_shaded<false>(vertices, texture, frame);
 }
 
 void fill_shaded_triangle_plain(const ShadedVertex vertices[3], const uint8_t* texture, uint16_t* frame)
