@@ -252,13 +252,16 @@ struct Phase {
 // one bit-extraction instruction (BMI2, which the caller checks the processor
 // has), written as assembly: its intrinsic would need the whole filler built
 // for BMI2.
+// The 64-bit form, whose mask has no bits above the word's: what lies above
+// the word in its register does not matter, and the index comes out ready to
+// address with.
 template <bool Extract>
-inline uint32_t texel_index(uint32_t t)
+inline size_t texel_index(uint32_t t)
 {
 #if TARVOK_SSE2
     if constexpr (Extract) {
-        uint32_t index;
-        asm("pextl %2, %1, %0" : "=r"(index) : "r"(t), "r"(0xFF00FF00u));
+        size_t index;
+        asm("pextq %2, %q1, %0" : "=r"(index) : "r"(t), "r"(size_t(0xFF00FF00u)));
         return index;
     }
 #endif
@@ -269,7 +272,12 @@ inline uint32_t texel_index(uint32_t t)
 template <bool Extract>
 bool fill(const ShadedVertex vertices[3], const uint8_t* image, uint16_t* frame)
 {
-    const ShadedMaps maps = shaded_maps(image);
+    ShadedMaps maps = shaded_maps(image);
+#if TARVOK_SSE2
+    // The shade table in a register of its own rather than as an offset from
+    // the texture added at every pixel.
+    asm("" : "+r"(maps.shade));
+#endif
     const int32_t width = screen_params.screen_width;
     const int32_t height = screen_params.screen_height;
     if (!in_range(vertices))
@@ -369,24 +377,44 @@ bool fill(const ShadedVertex vertices[3], const uint8_t* image, uint16_t* frame)
         {stop - first, left_first.dx, right_first, left_first.value[0], left_first.value[1], left_first.value[2]},
         {end - stop, left_second.dx, right_second, left_second.value[0], left_second.value[1], left_second.value[2]},
     };
-    const uint32_t skipped[2] = {uint32_t(skip_first), uint32_t(first - skip_first)};
-    for (const int k : {0, 1}) {
-        const Phase& s = phases[k];
-        const uint32_t n = skipped[k];
-        left_x += int32_t(uint32_t(s.left_dx) * n);
-        right_x += int32_t(uint32_t(s.right_dx) * n);
-        u += s.du * n;
-        v += s.dv * n;
-        i += s.di * n;
+    if (first > 0) {
+        const uint32_t skipped[2] = {uint32_t(skip_first), uint32_t(first - skip_first)};
+        for (const int k : {0, 1}) {
+            const Phase& s = phases[k];
+            const uint32_t n = skipped[k];
+            left_x += int32_t(uint32_t(s.left_dx) * n);
+            right_x += int32_t(uint32_t(s.right_dx) * n);
+            u += s.du * n;
+            v += s.dv * n;
+            i += s.di * n;
+        }
     }
     const bool clip = min_x < 0 || max_x >= width;
     const int64_t pitch = screen_params.screen_pitch;
     uint8_t* line = reinterpret_cast<uint8_t*>(frame) + int64_t(top.y + first) * pitch;
+#if TARVOK_SSE2
+    // Both edges' x and the left edge's u and v in one register, stepped by
+    // one addition per row.
+    __m128i edges = _mm_set_epi32(int32_t(v), int32_t(u), right_x, left_x);
+#endif
     for (const Phase& s : phases) {
+#if TARVOK_SSE2
+        const __m128i steps = _mm_set_epi32(int32_t(s.dv), int32_t(s.du), s.right_dx, s.left_dx);
+#endif
         for (int32_t rows = s.rows; rows > 0; --rows, line += pitch) {
+#if TARVOK_SSE2
+            const __m128i whole = _mm_srai_epi32(edges, 16);
+            int32_t x = _mm_cvtsi128_si32(whole);
+            int32_t last = _mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 1));
+            // pack_edge: bits 8-23 of u and of v, words 4 and 6 once shifted
+            // right by 8, side by side in the third word.
+            const __m128i shifted = _mm_shufflehi_epi16(_mm_srli_epi32(edges, 8), _MM_SHUFFLE(3, 2, 2, 0));
+            uint32_t t = uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(shifted, 2)));
+#else
             int32_t x = left_x >> 16;
             int32_t last = right_x >> 16;
             uint32_t t = raster::pack_edge(u, v);
+#endif
             uint32_t k = i;
             if (clip) {
                 const int32_t x0 = x;
@@ -403,10 +431,14 @@ bool fill(const ShadedVertex vertices[3], const uint8_t* image, uint16_t* frame)
                 t += dt;
                 k += di;
             }
+#if TARVOK_SSE2
+            edges = _mm_add_epi32(edges, steps);
+#else
             left_x += s.left_dx;
             right_x += s.right_dx;
             u += s.du;
             v += s.dv;
+#endif
             i += s.di;
         }
     }
