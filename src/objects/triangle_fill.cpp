@@ -164,7 +164,8 @@ struct ShadedFastKernel {
 // point, which are nearly all of them: fill_triangle's setup and rows with
 // 32-bit edges, two divisions per instruction (the same doubles, rounded the
 // same way), the vertices read in place, the rows above the picture stepped
-// over at once, and one pass over the rows of both halves.
+// over at once, one pass over the rows of both halves with the edges in one
+// SSE2 register, and the pixel loop cut to its lookups.
 namespace small {
 
 // Screen positions in [-kPositionLimit, kPositionLimit + 1] and values in
@@ -250,11 +251,10 @@ struct Phase {
 
 // The texel index v:u from a packed word, bits 8-15 and 24-31. With Extract,
 // one bit-extraction instruction (BMI2, which the caller checks the processor
-// has), written as assembly: its intrinsic would need the whole filler built
-// for BMI2.
-// The 64-bit form, whose mask has no bits above the word's: what lies above
-// the word in its register does not matter, and the index comes out ready to
-// address with.
+// has), written as assembly since its intrinsic would need the whole filler
+// built for BMI2; in its 64-bit form, with a mask that has no bits above the
+// word's, what lies above the word in its register does not matter and the
+// index comes out ready to address with.
 template <bool Extract>
 inline size_t texel_index(uint32_t t)
 {
