@@ -66,7 +66,7 @@ void BM_KaratekaFrame(benchmark::State& state)
         const uint32_t step = std::max<uint32_t>(1, sequence.frame_count / uint32_t(state.max_iterations + 1));
         double total = 0;
         uint32_t triangles = 0, builds = 0;
-        double room = 0;
+        double room = 0, figure = 0, scene_t = 0, sort_t = 0;
         for (auto _ : state) {
             // The frames in between, untimed (the room draws the last of them).
             sequence.accumulator = float(step - 1);
@@ -84,7 +84,17 @@ void BM_KaratekaFrame(benchmark::State& state)
             builds += surface_cache.builds - builds_before;
             room += std::chrono::duration<double>(t1 - t0).count();
             draw_lit_scene(*scene);
+            const auto t2 = Clock::now();
+            scene_t += std::chrono::duration<double>(t2 - t1).count();
+            // The sort timed on its own: the fill is then handed the sorted
+            // list with the sort flag cleared for the call.
+            sort_triangles(*scene);
+            const uint8_t sort_flag = scene->sort_flag;
+            scene->sort_flag = 0;
+            sort_t += std::chrono::duration<double>(Clock::now() - t2).count();
             draw_shaded_triangles(*scene, frame_buffer);
+            scene->sort_flag = sort_flag;
+            figure += std::chrono::duration<double>(Clock::now() - t1).count();
             blend_average_565(screen.data(), work.data(), previous.data(), kFrameBytes);
             benchmark::ClobberMemory();
             const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
@@ -98,6 +108,11 @@ void BM_KaratekaFrame(benchmark::State& state)
         state.counters["dropped"] = dropped_polygons();
         // The room's share of the frame, and the surfaces it built per frame.
         state.counters["room_share"] = room / total;
+        // The figure's own time per frame in microseconds (scene pass, sort
+        // and fill), and of its scene pass and its sort.
+        state.counters["figure_us"] = figure / double(state.iterations()) * 1e6;
+        state.counters["scene_us"] = scene_t / double(state.iterations()) * 1e6;
+        state.counters["sort_us"] = sort_t / double(state.iterations()) * 1e6;
         state.counters["surface_builds"] = double(builds) / double(state.iterations());
     }
     std::free(seq);

@@ -9,6 +9,15 @@
 
 namespace {
 
+// truncate_to_int, here where the compiler can inline it: the scene pass
+// truncates once per lit vertex and once per queued face.
+inline int32_t truncate_float(float value)
+{
+    if (!(value > -2147483648.0f && value < 2147483648.0f))
+        return INT32_MIN;
+    return int32_t(value);
+}
+
 Vector3 eye_in_world(const Matrix4& camera)
 {
     Vector3 origin{0.0f, 0.0f, 0.0f}, eye;
@@ -67,7 +76,7 @@ void draw_entity_lit(ObjectScene& scene, const Entity& entity, const Vector3& ey
         if (!o.flags[i])
             continue;
         const Vector3& n = o.normals[i];
-        s = truncate_to_int((l.x * n.x + l.y * n.y + l.z * n.z) * 255.0f);
+        s = truncate_float((l.x * n.x + l.y * n.y + l.z * n.z) * 255.0f);
         if (int16_t(s) < 15)
             s = 15;
         o.intensity[i] = uint8_t(s);
@@ -139,7 +148,7 @@ void queue_triangle(ObjectScene& scene, Object3D& o, uint32_t face, int16_t shad
     t.next = scene.head;
     scene.head = &t;
     if (scene.sort_flag != 0) {
-        t.key = uint16_t(truncate_to_int(z0 + z1 + z2));  // kept as 16 bits: far keys wrap
+        t.key = uint16_t(truncate_float(z0 + z1 + z2));  // kept as 16 bits: far keys wrap
         t.material = o.materials[face];
         if (scene.sort_flag == 1)
             t.shade = shade;

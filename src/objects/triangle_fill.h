@@ -38,3 +38,6 @@ void fill_bump_triangle_plain(const BumpVertex vertices[3], const uint8_t* maps,
 // image (palette converted).
 void fill_shaded_triangle(const ShadedVertex vertices[3], const uint8_t* texture, uint16_t* frame);
 void fill_shaded_triangle_plain(const ShadedVertex vertices[3], const uint8_t* texture, uint16_t* frame);
+// fill_shaded_triangle without the instructions it picks by processor at run
+// time (what it runs on a processor without BMI2).
+void fill_shaded_triangle_baseline(const ShadedVertex vertices[3], const uint8_t* texture, uint16_t* frame);

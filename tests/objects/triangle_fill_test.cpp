@@ -50,7 +50,7 @@ TEST(TriangleFill, FastFillersMatchTheirPlainTwins)
     Lcg r;
     const std::vector<uint8_t> maps = random_bump_maps(r);
     const std::vector<uint8_t> shaded = random_shaded_texture(r);
-    std::vector<uint16_t> fast(kW * kH), plain(kW * kH);
+    std::vector<uint16_t> fast(kW * kH), plain(kW * kH), baseline(kW * kH);
     for (int n = 0; n < 600; ++n) {
         // Small and large, inside and across every edge of the picture.
         const int spread = n % 3 == 0 ? 40 : n % 3 == 1 ? 300 : 900;
@@ -64,9 +64,12 @@ TEST(TriangleFill, FastFillersMatchTheirPlainTwins)
         }
         fill_bump_triangle(b, maps.data(), fast.data());
         fill_bump_triangle_plain(b, maps.data(), plain.data());
+        fill_bump_triangle(b, maps.data(), baseline.data());
         fill_shaded_triangle(s, shaded.data(), fast.data());
         fill_shaded_triangle_plain(s, shaded.data(), plain.data());
+        fill_shaded_triangle_baseline(s, shaded.data(), baseline.data());
         ASSERT_EQ(std::memcmp(fast.data(), plain.data(), fast.size() * 2), 0) << n;
+        ASSERT_EQ(std::memcmp(baseline.data(), plain.data(), fast.size() * 2), 0) << n;
     }
     // The pictures really were drawn into.
     size_t touched = 0;
@@ -94,7 +97,7 @@ TEST(TriangleFill, FastFillersMatchOnSharedRowsAndHalfwayDivisions)
     };
     const int values[][3] = {{0, 1, 3}, {255, -7, 128}, {1, 2, 0}, {-300, 600, 17}};
     const int perms[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
-    std::vector<uint16_t> fast(kW * kH, 0), plain(kW * kH, 0);
+    std::vector<uint16_t> fast(kW * kH, 0), plain(kW * kH, 0), baseline(kW * kH, 0);
     int cases = 0;
     for (const Shape& shape : shapes)
         for (const auto& value : values)
@@ -108,15 +111,52 @@ TEST(TriangleFill, FastFillersMatchOnSharedRowsAndHalfwayDivisions)
                 }
                 fill_bump_triangle(b, maps.data(), fast.data());
                 fill_bump_triangle_plain(b, maps.data(), plain.data());
+                fill_bump_triangle(b, maps.data(), baseline.data());
                 fill_shaded_triangle(s, shaded.data(), fast.data());
                 fill_shaded_triangle_plain(s, shaded.data(), plain.data());
+                fill_shaded_triangle_baseline(s, shaded.data(), baseline.data());
                 ASSERT_EQ(std::memcmp(fast.data(), plain.data(), fast.size() * 2), 0) << cases;
+                ASSERT_EQ(std::memcmp(baseline.data(), plain.data(), fast.size() * 2), 0) << cases;
                 ++cases;
             }
     size_t touched = 0;
     for (uint16_t p : fast)
         touched += p != 0;
     EXPECT_GT(touched, size_t(1000));
+}
+
+TEST(TriangleFill, ShadedFillerMatchesItsTwinAtTheLimitsOfItsFixedPointRange)
+{
+    // Positions up to 8192 and values up to 16384 from zero take the 32-bit
+    // path, one more takes the general one; corners at, inside and just past
+    // those limits, and beside the picture, so that both paths clip large
+    // triangles on every side, step over rows above the picture, and draw
+    // intensities outside 0-255.
+    Lcg r;
+    const std::vector<uint8_t> shaded = random_shaded_texture(r);
+    const int positions[] = {-8193, -8192, -8191, -8190, -40, 0, 1, 320, 479, 639, 700, 8190, 8191, 8192, 8193};
+    const int values[] = {-16385, -16384, -16383, -16382, -300, 0, 17, 255, 256, 16382, 16383, 16384, 16385};
+    std::vector<uint16_t> fast(kW * kH, 0), plain(kW * kH, 0), baseline(kW * kH, 0);
+    for (int n = 0; n < 400; ++n) {
+        ShadedVertex s[3];
+        for (int k = 0; k < 3; ++k) {
+            // Each corner either at one of the limits or near the picture.
+            const bool far = r.range(0, 2) == 0;
+            const int x = far ? positions[r.range(0, 14)] : r.range(-60, kW + 60);
+            const int y = far ? positions[r.range(0, 14)] : r.range(-60, kH + 60);
+            const int value = r.range(0, 3) == 0 ? values[r.range(0, 12)] : r.range(-300, 600);
+            s[k] = {x, y, value, r.range(0, 1) ? values[r.range(0, 12)] : r.range(0, 255), r.range(0, 300)};
+        }
+        fill_shaded_triangle(s, shaded.data(), fast.data());
+        fill_shaded_triangle_plain(s, shaded.data(), plain.data());
+        fill_shaded_triangle_baseline(s, shaded.data(), baseline.data());
+        ASSERT_EQ(std::memcmp(fast.data(), plain.data(), fast.size() * 2), 0) << n;
+        ASSERT_EQ(std::memcmp(baseline.data(), plain.data(), fast.size() * 2), 0) << n;
+    }
+    size_t touched = 0;
+    for (uint16_t p : fast)
+        touched += p != 0;
+    EXPECT_GT(touched, size_t(kW * kH / 2));
 }
 
 // A shaded texture whose every texel is colour 1 and whose palette entry 1 is
