@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "base/cpu_features.h"
 #include "objects/object_scene.h"
 #include "objects/triangle_raster.h"
 
@@ -250,8 +251,8 @@ struct Phase {
 };
 
 // The texel index v:u from a packed word, bits 8-15 and 24-31. With Extract,
-// one bit-extraction instruction (BMI2, which the caller checks the processor
-// has), written as assembly since its intrinsic would need the whole filler
+// one bit-extraction instruction (BMI2, used only where the caller finds it
+// fast), written as assembly since its intrinsic would need the whole filler
 // built for BMI2; in its 64-bit form, with a mask that has no bits above the
 // word's, what lies above the word in its register does not matter and the
 // index comes out ready to address with.
@@ -490,7 +491,7 @@ void fill_shaded(const ShadedVertex vertices[3], const uint8_t* texture, uint16_
 void fill_shaded_triangle(const ShadedVertex vertices[3], const uint8_t* texture, uint16_t* frame)
 {
 #if TARVOK_SSE2
-    static const bool extract = (__builtin_cpu_init(), __builtin_cpu_supports("bmi2"));
+    static const bool extract = has_fast_bit_extract();  // once, at the first call
 #else
     constexpr bool extract = false;
 #endif
