@@ -91,24 +91,40 @@ struct TriangleSetup {
     int32_t du_dx, dv_dx;
 };
 
+// The corners from the top down, and the heights of the whole triangle
+// (at least 1) and of its two parts.
+struct Corners {
+    const TexVertex* top;
+    const TexVertex* mid;
+    const TexVertex* bot;
+    int32_t h, h1, h2;
+};
+
+inline Corners sort_corners(const TexVertex& a, const TexVertex& b, const TexVertex& c)
+{
+    Corners k = {&a, &b, &c, 0, 0, 0};
+    // Each compare swaps unless the first is strictly above.
+    if (!(k.top->y < k.mid->y))
+        std::swap(k.top, k.mid);
+    if (!(k.mid->y < k.bot->y))
+        std::swap(k.mid, k.bot);
+    if (!(k.top->y < k.mid->y))
+        std::swap(k.top, k.mid);
+    k.h = k.bot->y - k.top->y;
+    if (k.h == 0)
+        k.h = 1;
+    k.h1 = k.mid->y - k.top->y;
+    k.h2 = k.h - k.h1;
+    return k;
+}
+
 bool setup_triangle(const TexVertex& a, const TexVertex& b, const TexVertex& c, TriangleSetup& s)
 {
-    const TexVertex* top = &a;
-    const TexVertex* mid = &b;
-    const TexVertex* bot = &c;
-    // Each compare swaps unless the first is strictly above.
-    if (!(top->y < mid->y))
-        std::swap(top, mid);
-    if (!(mid->y < bot->y))
-        std::swap(mid, bot);
-    if (!(top->y < mid->y))
-        std::swap(top, mid);
-
-    int32_t h = bot->y - top->y;
-    if (h == 0)
-        h = 1;
-    const int32_t h1 = mid->y - top->y;
-    const int32_t h2 = h - h1;
+    const Corners k = sort_corners(a, b, c);
+    const TexVertex* top = k.top;
+    const TexVertex* mid = k.mid;
+    const TexVertex* bot = k.bot;
+    const int32_t h = k.h, h1 = k.h1, h2 = k.h2;
     s.y_top = top->y;
 
     if (h1 > 0 && h2 > 0) {
@@ -210,21 +226,11 @@ inline Pair pair_quotient(int64_t n0, int64_t d0, int64_t n1, int64_t d1)
 
 bool setup_triangle_paired(const TexVertex& a, const TexVertex& b, const TexVertex& c, TriangleSetup& s)
 {
-    const TexVertex* top = &a;
-    const TexVertex* mid = &b;
-    const TexVertex* bot = &c;
-    if (!(top->y < mid->y))
-        std::swap(top, mid);
-    if (!(mid->y < bot->y))
-        std::swap(mid, bot);
-    if (!(top->y < mid->y))
-        std::swap(top, mid);
-
-    int32_t h = bot->y - top->y;
-    if (h == 0)
-        h = 1;
-    const int32_t h1 = mid->y - top->y;
-    const int32_t h2 = h - h1;
+    const Corners k = sort_corners(a, b, c);
+    const TexVertex* top = k.top;
+    const TexVertex* mid = k.mid;
+    const TexVertex* bot = k.bot;
+    const int32_t h = k.h, h1 = k.h1, h2 = k.h2;
     s.y_top = top->y;
 
     if (h1 > 0 && h2 > 0) {
