@@ -312,17 +312,16 @@ TEST_F(Glow, FourParticlesAtATimeMoveAsOneAtATime)
     }
 }
 
-// Runs the splat-and-colour sweep and its plain twin from the same buffers
-// and picture over the blobs recorded in glow; both must leave the same
-// buffers and picture.
-void expect_sweep_matches_plain(GlowScene& glow, const char* what)
+// Runs the splat-and-colour sweep on picture_fast and its plain twin on
+// picture_plain (as many pixels as the screen has), both from the buffers
+// as they are, over the blobs recorded in glow; both must leave the same
+// buffers and pictures. The plain twin's buffers are what glow keeps.
+void expect_sweeps_agree(GlowScene& glow, std::vector<uint16_t>& picture_fast, std::vector<uint16_t>& picture_plain,
+                         const std::string& what)
 {
-    const size_t pixels = 640 * 480;
+    const size_t pixels = picture_fast.size();
     const std::vector<uint16_t> a(glow.a.intensity, glow.a.intensity + pixels);
     const std::vector<uint16_t> b(glow.b.intensity, glow.b.intensity + pixels);
-    std::vector<uint16_t> picture_fast(pixels), picture_plain(pixels);
-    for (size_t i = 0; i < pixels; ++i)
-        picture_fast[i] = picture_plain[i] = uint16_t(i * 2654435761u >> 7);
     splat_and_compose(glow, picture_fast.data());
     const std::vector<uint16_t> a_fast(glow.a.intensity, glow.a.intensity + pixels);
     const std::vector<uint16_t> b_fast(glow.b.intensity, glow.b.intensity + pixels);
@@ -332,6 +331,16 @@ void expect_sweep_matches_plain(GlowScene& glow, const char* what)
     EXPECT_EQ(picture_fast, picture_plain) << what;
     EXPECT_EQ(a_fast, std::vector<uint16_t>(glow.a.intensity, glow.a.intensity + pixels)) << what;
     EXPECT_EQ(b_fast, std::vector<uint16_t>(glow.b.intensity, glow.b.intensity + pixels)) << what;
+}
+
+// The same on a 640 x 480 screen from a picture of varied pixels.
+void expect_sweep_matches_plain(GlowScene& glow, const char* what)
+{
+    const size_t pixels = 640 * 480;
+    std::vector<uint16_t> picture_fast(pixels), picture_plain(pixels);
+    for (size_t i = 0; i < pixels; ++i)
+        picture_fast[i] = picture_plain[i] = uint16_t(i * 2654435761u >> 7);
+    expect_sweeps_agree(glow, picture_fast, picture_plain, what);
 }
 
 TEST_F(Glow, TheSweepMatchesSplattingEverythingThenColouring)
@@ -405,19 +414,9 @@ TEST(GlowOddScreen, TheSweepMatchesThePlainOneOnAScreenOfNoWholeGroups)
         const size_t pixels = 636 * 481;
         std::vector<uint16_t> picture_fast(pixels, 0x5555), picture_plain(pixels, 0x5555);
         // Two frames: the second finds the first's halved buffers.
-        for (int frame = 0; frame < 2; ++frame) {
-            const std::vector<uint16_t> a(glow.a.intensity, glow.a.intensity + pixels);
-            const std::vector<uint16_t> b(glow.b.intensity, glow.b.intensity + pixels);
-            splat_and_compose(glow, picture_fast.data());
-            const std::vector<uint16_t> a_fast(glow.a.intensity, glow.a.intensity + pixels);
-            const std::vector<uint16_t> b_fast(glow.b.intensity, glow.b.intensity + pixels);
-            std::copy(a.begin(), a.end(), glow.a.intensity);
-            std::copy(b.begin(), b.end(), glow.b.intensity);
-            splat_and_compose_plain(glow, picture_plain.data());
-            EXPECT_EQ(picture_fast, picture_plain) << form->name << " frame " << frame;
-            EXPECT_EQ(a_fast, std::vector<uint16_t>(glow.a.intensity, glow.a.intensity + pixels)) << form->name;
-            EXPECT_EQ(b_fast, std::vector<uint16_t>(glow.b.intensity, glow.b.intensity + pixels)) << form->name;
-        }
+        for (int frame = 0; frame < 2; ++frame)
+            expect_sweeps_agree(glow, picture_fast, picture_plain,
+                                std::string(form->name) + " frame " + std::to_string(frame));
         EXPECT_NE(picture_plain, std::vector<uint16_t>(pixels, 0x5555));
         glow_release(glow);
     }
