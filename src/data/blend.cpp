@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "base/cpu_features.h"
 #include "base/simd.h"
 
 #if TARVOK_SSE2
@@ -139,37 +140,22 @@ __attribute__((target("avx2"))) void blend_avx2(void* destination, const void* a
     blend_rest(d, pa, pb, i, byte_count);
 }
 
-bool has_avx2()
-{
-    return __builtin_cpu_supports("avx2");
-}
-bool always()
-{
-    return true;
-}
 #endif
 
 const BlendForm kForms[] = {
 #if TARVOK_SSE2
     {"avx2", has_avx2, blend_avx2},
-    {"sse2", always, blend_sse2},
+    {"sse2", nullptr, blend_sse2},
 #endif
     {"portable", nullptr, blend_portable},
 };
-
-BlendFunction choose_form()
-{
-    for (const BlendForm& form : kForms)
-        if (!form.usable || form.usable())
-            return form.blend;
-    return blend_portable;
-}
 
 }  // namespace
 
 void blend_average_565(void* destination, const void* a, const void* b, uint32_t byte_count)
 {
-    static const BlendFunction chosen = choose_form();  // once, at the first call
+    // Chosen once, at the first call.
+    static const BlendFunction chosen = first_usable_form(std::span<const BlendForm>(kForms)).blend;
     chosen(destination, a, b, byte_count);
 }
 

@@ -694,12 +694,9 @@ void make_colour_texture(const uint8_t* texture, uint16_t* colours)
 
 void fill_colour_triangle(const TexVertex& a, const TexVertex& b, const TexVertex& c, const uint16_t* colours)
 {
-#if TARVOK_SSE2
-    static const bool bmi2 = has_fast_bit_extract();  // once, at the first call
-    if (bmi2)
-        return colour_bmi2(a, b, c, colours);
-#endif
-    colour_portable(a, b, c, colours);
+    // Chosen once, at the first call.
+    static const ColourFill chosen = first_usable_form(std::span<const ColourFillForm>(kColourForms)).fill;
+    chosen(a, b, c, colours);
 }
 
 std::span<const ColourFillForm> fill_colour_triangle_forms()

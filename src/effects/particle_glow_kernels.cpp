@@ -3,8 +3,8 @@
 #include "effects/particle_glow_kernels.h"
 
 #include <cstring>
-#include <iterator>
 
+#include "base/cpu_features.h"
 #include "base/simd.h"
 
 namespace {
@@ -190,7 +190,7 @@ namespace {
 #if TARVOK_SSE2
 bool has_avx2_and_bmi2()
 {
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+    return has_avx2() && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
 }
 #endif
 
@@ -211,8 +211,5 @@ std::span<const GlowKernels> glow_kernel_forms()
 
 const GlowKernels* glow_chosen_kernels()
 {
-    for (const GlowKernels& form : kForms)
-        if (!form.usable || form.usable())
-            return &form;
-    return &kForms[std::size(kForms) - 1];
+    return &first_usable_form(std::span<const GlowKernels>(kForms));
 }

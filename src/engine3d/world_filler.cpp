@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/cpu_features.h"
 #include "base/simd.h"
 #include "driver/frame_contract.h"
 #include "engine3d/surface_cache.h"
@@ -247,14 +248,6 @@ inline void fill_planned(const FillTarget& target, const ScreenPolygon& o, const
         fill_planned<Form::Avx2, 16>(target, outline, g);
 }
 
-bool has_avx2()
-{
-    return __builtin_cpu_supports("avx2");
-}
-bool always()
-{
-    return true;
-}
 #endif
 
 void fill_portable(const FillTarget& target, const ScreenPolygon& outline, const SpanGradients& g, int piece)
@@ -265,24 +258,17 @@ void fill_portable(const FillTarget& target, const ScreenPolygon& outline, const
 const FillForm kFillForms[] = {
 #if TARVOK_SSE2
     {"avx2", has_avx2, fill_avx2},
-    {"sse2", always, fill_sse2},
+    {"sse2", nullptr, fill_sse2},
 #endif
     {"portable", nullptr, fill_portable},
 };
-
-FillFunction choose_fill_form()
-{
-    for (const FillForm& form : kFillForms)
-        if (!form.usable || form.usable())
-            return form.fill;
-    return fill_portable;
-}
 
 }  // namespace
 
 void fill_polygon(const FillTarget& target, const ScreenPolygon& outline, const SpanGradients& g, int piece)
 {
-    static const FillFunction chosen = choose_fill_form();  // once, at the first call
+    // Chosen once, at the first call.
+    static const FillFunction chosen = first_usable_form(std::span<const FillForm>(kFillForms)).fill;
     chosen(target, outline, g, piece);
 }
 
