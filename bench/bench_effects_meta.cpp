@@ -1,6 +1,7 @@
 // The metaballs and the particle glow: whole frames of each part made from
-// the show's own data, as a count of present_frame costs measured in the same
-// run, and their hot kernels fast against plain.
+// the show's own data, as a count of present_frame costs (the present done
+// after each frame, and one measured apart), and their hot kernels fast
+// against plain.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -88,16 +89,19 @@ void meta_frames(benchmark::State& state, bool lines)
     frame_buffer = data.frame.data();
     int64_t frames = 0;
     int triangles = 0;
-    const auto start = Clock::now();
+    PresentAfterEachFrame presents;
     for (auto _ : state) {
         const float now = float(frames % 2250) / 60.0f;
+        const auto start = Clock::now();
         Render(scene, now, lines, data.previous.data());
-        std::memcpy(data.previous.data(), frame_buffer, kFrameBytes);
+        benchmark::ClobberMemory();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        // The present keeps the frame as the next one's previous (its trail).
+        presents.present(frame_buffer, data.previous.data(), seconds);
         triangles += scene.triangle_count;
         ++frames;
-        benchmark::ClobberMemory();
     }
-    report_frames(state, std::chrono::duration<double>(Clock::now() - start).count(), frames);
+    presents.report(state);
     state.counters["triangles"] = double(triangles) / double(frames);
     frame_buffer = saved;
 }
@@ -143,17 +147,18 @@ void particle_frames(benchmark::State& state, const char* form)
         glow.previous_time = float(frames) / 60.0f;
         splat_and_compose(glow, picture.data());
     }
-    const int64_t warm = frames;
-    const auto start = Clock::now();
+    PresentAfterEachFrame presents;
     for (auto _ : state) {
         const float now = float(frames) / 60.0f;
+        const auto start = Clock::now();
         glow_move(glow, now, false);
         glow.previous_time = now;
         splat_and_compose(glow, picture.data());
-        ++frames;
         benchmark::ClobberMemory();
+        presents.present(picture.data(), nullptr, std::chrono::duration<double>(Clock::now() - start).count());
+        ++frames;
     }
-    report_frames(state, std::chrono::duration<double>(Clock::now() - start).count(), frames - warm);
+    presents.report(state);
     glow_release(glow);
 }
 void BM_ParticleFrame(benchmark::State& state) { particle_frames(state, nullptr); }

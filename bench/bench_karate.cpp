@@ -2,8 +2,8 @@
 // with its materials, karate.seq, karate.cam from the archive named by
 // TARVOK_DAT): the room over a cleared picture, one sequence frame, the lit
 // figure over the room and the trail's blend, as a ratio to present_frame's
-// own work (the copy into the previous frame and the widening) measured in
-// the same run. The path is walked from start to end in even steps, each
+// own work (the copy into the previous frame and the widening) done after
+// each frame. The path is walked from start to end in even steps, each
 // timed frame following the untimed frames before it as in the fight.
 #include <benchmark/benchmark.h>
 
@@ -67,6 +67,7 @@ void BM_KaratekaFrame(benchmark::State& state)
         double total = 0;
         uint32_t triangles = 0, builds = 0;
         double room = 0, figure = 0, scene_t = 0, sort_t = 0;
+        PresentAfterEachFrame presents;
         for (auto _ : state) {
             // The frames in between, untimed (the room draws the last of them).
             sequence.accumulator = float(step - 1);
@@ -101,9 +102,9 @@ void BM_KaratekaFrame(benchmark::State& state)
             triangles += scene->queued;
             total += seconds;
             state.SetIterationTime(seconds);
-            std::memcpy(previous.data(), screen.data(), kFrameBytes);
+            presents.present(screen.data(), previous.data(), seconds);
         }
-        state.counters["present_frames"] = total / double(state.iterations()) / present_seconds();
+        presents.report(state);
         state.counters["triangles"] = double(triangles) / double(state.iterations());
         state.counters["dropped"] = dropped_polygons();
         // The room's share of the frame, and the surfaces it built per frame.

@@ -90,6 +90,39 @@ inline double present_seconds()
     return measured;
 }
 
+// present_frame's work (the copy kept as the previous frame, and the
+// widening) done on each frame right after it, as the show does, and timed.
+// Both sides of the ratio then see the same load on the machine: on this
+// noisy kind of host a yardstick measured once, apart, moves by tens of
+// percent between runs. report() sets present_frames against the presents
+// and present_frames_isolated against present_seconds().
+struct PresentAfterEachFrame {
+    std::vector<uint16_t> own_previous = std::vector<uint16_t>(kFramePixels);
+    std::vector<uint32_t> wide = std::vector<uint32_t>(kFramePixels);
+    double frame_seconds = 0, present_seconds_total = 0;
+    int64_t frames = 0;
+
+    // Presents picture into previous (null: a buffer of its own) and counts
+    // frame_seconds, the frame's own time measured by the caller.
+    void present(const uint16_t* picture, uint16_t* previous, double frame_time)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        copy_and_widen_565(picture, previous ? previous : own_previous.data(), wide.data(), kFramePixels);
+        benchmark::ClobberMemory();
+        present_seconds_total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        frame_seconds += frame_time;
+        ++frames;
+    }
+    void report(benchmark::State& state) const
+    {
+        if (frames == 0)
+            return;
+        state.counters["present_frames"] = present_seconds_total > 0 ? frame_seconds / present_seconds_total : 0.0;
+        state.counters["present_frames_isolated"] = frame_seconds / double(frames) / present_seconds();
+        state.counters["present_us"] = present_seconds_total / double(frames) * 1e6;
+    }
+};
+
 // Times the benchmark's loop from its construction to report(): make it
 // just before the loop, after the yardsticks are measured.
 struct Ratios {
