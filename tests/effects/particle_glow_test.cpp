@@ -189,6 +189,39 @@ TEST_F(Glow, EveryFormsSplatsMatchThePlainOnes)
         }
 }
 
+TEST_F(Glow, EveryFormsTileSplatsMatchThePlainOnes)
+{
+    // Tiles of as many blobs as a dense cloud piles up, from anywhere in the
+    // tiled blob (its zero border included), into a tile that already holds
+    // values near the wrap at 65536.
+    ASSERT_GT(glow.tile_strips, 0);
+    const int table_rows = glow.blob_last_row - glow.blob_first_row + 1 + 2 * (kGlowTileRows - 1);
+    const int last_entry = (table_rows - kGlowTileRows) * glow.tile_stride + glow.tile_stride - 16;
+    uint32_t seed = 5;
+    std::vector<int32_t> entries(40);
+    for (int32_t& e : entries) {
+        seed = seed * 1103515245u + 12345u;
+        e = int32_t((seed >> 8) % uint32_t(last_entry + 1));
+    }
+    entries[0] = 0, entries[1] = last_entry;
+    int tested = 0;
+    for (const GlowKernels* form : usable_forms()) {
+        if (!form->tile)
+            continue;
+        for (int count : {0, 1, 7, 40}) {
+            std::vector<uint16_t> fast(640 * kGlowTileRows), plain(640 * kGlowTileRows);
+            for (size_t i = 0; i < fast.size(); ++i)
+                fast[i] = plain[i] = uint16_t(65400 + i % 97);
+            form->tile(fast.data() + 32, 640, glow.tile_blob, size_t(glow.tile_stride), entries.data(), count);
+            splat_tile_plain(plain.data() + 32, 640, glow.tile_blob, size_t(glow.tile_stride), entries.data(), count);
+            EXPECT_EQ(fast, plain) << form->name << " " << count;
+        }
+        ++tested;
+    }
+    if (tested == 0)
+        GTEST_SKIP() << "no form with a tile splat on this processor";
+}
+
 TEST_F(Glow, TheWideBlobsStepsStayInsideTheBlobsRectangle)
 {
     // A splat at the right or bottom edge of the screen must not reach past
@@ -347,7 +380,9 @@ TEST_F(Glow, TheSweepMatchesSplattingEverythingThenColouring)
 {
     // The part's own frames: the first (all 3000 particles spawn in a heap),
     // frames in full flow, and the rush that takes particles behind the
-    // viewer, each compared in every form.
+    // viewer, each compared in every form (the forms with a tile splat sweep
+    // tile by tile at this size).
+    ASSERT_GT(glow.tile_strips, 0);
     const std::vector<const GlowKernels*> forms = usable_forms();
     for (int f = 0; f < 150; ++f) {
         const bool rush = f >= 130;
