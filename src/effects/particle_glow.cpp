@@ -476,7 +476,7 @@ void compose_glow(GlowScene& glow, uint16_t* picture)
 void splat_and_compose(GlowScene& glow, uint16_t* picture)
 {
     refresh_mix(glow);
-    if (glow.kernels->tile && glow.tile_strips > 0) {
+    if (glow.kernels->tiles && glow.tile_strips > 0) {
         splat_and_compose_tiled(glow, picture);
         return;
     }
@@ -645,6 +645,7 @@ void glow_release(GlowScene& glow)
     std::free(glow.wide_bytes);
     std::free(glow.wide_offset);
     std::free(glow.tile_blob);
+    std::free(glow.tile_span);
     for (GlowSystem* system : {&glow.a, &glow.b}) {
         std::free(system->tile_entry);
         std::free(system->tile_first);

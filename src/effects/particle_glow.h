@@ -78,11 +78,13 @@ struct GlowKernels {
     void (*splat)(const GlowScene& glow, int x, int y, uint16_t* intensity);
     // compose_glow over the pixels begin .. end - 1 (the mixed ramps made).
     void (*compose)(const GlowScene& glow, uint16_t* picture, size_t begin, size_t end);
-    // Adds count blobs into one tile: kGlowTileRows rows of sixteen values
-    // from at, width values apart; blob k's rows of sixteen bytes start at
-    // blob + entry[k] and lie stride bytes apart. Null: the form splats
-    // blob by blob (the band sweep).
-    void (*tile)(uint16_t* at, size_t width, const uint8_t* blob, size_t stride, const int32_t* entry, int count);
+    // Adds the blobs of a strip of tiles into it: tile c is kGlowTileRows
+    // rows of sixteen values from at + 16 c, width values apart; its blobs
+    // are entry[first[span[2 c]]] .. entry[first[span[2 c + 1]] - 1], blob
+    // k's rows of sixteen bytes starting at blob + 16 c + entry[k], stride
+    // bytes apart. Null: the form splats blob by blob (the band sweep).
+    void (*tiles)(uint16_t* at, size_t width, const uint8_t* blob, size_t stride, const int32_t* entry, const int* first,
+                  const int* span, int tiles);
 };
 
 // The forms this build holds, the preferred first; each is checked against
@@ -126,6 +128,10 @@ struct GlowScene {
     // otherwise); tile_cells stretches a strip, and a blob reaches at least
     // tile_sure and at most tile_reach strips.
     uint8_t* tile_blob = nullptr;
+    // For every tile column c: the stretches whose blobs may reach it, as
+    // places in a system's tile_first (tile_span[2 c] .. tile_span[2 c + 1];
+    // equal when none may).
+    int* tile_span = nullptr;
     int tile_stride = 0, tile_left = 0, tile_strips = 0, tile_cells = 0, tile_sure = 0, tile_reach = 0;
     GlowSystem a = {}, b = {};
     uint16_t* weights = nullptr;  // 64 x 256, entry 256 i + j = i j
@@ -183,9 +189,10 @@ void compose_glow_plain(GlowScene& glow, uint16_t* picture);
 bool make_tile_blob(GlowScene& glow);
 // Sorts a system's recorded blobs into the tiled sweep's lists.
 void sort_into_strips(const GlowScene& glow, GlowSystem& system);
-// A tile's blobs one value at a time (the arguments of GlowKernels::tile),
+// A strip's tiles one value at a time (the arguments of GlowKernels::tiles),
 // kept to check the kernels' tile splats.
-void splat_tile_plain(uint16_t* at, size_t width, const uint8_t* blob, size_t stride, const int32_t* entry, int count);
+void splat_tiles_plain(uint16_t* at, size_t width, const uint8_t* blob, size_t stride, const int32_t* entry,
+                       const int* first, const int* span, int tiles);
 // splat_and_compose a strip of tiles at a time, by the kernels' tile splat
 // (the mixed ramps made).
 void splat_and_compose_tiled(GlowScene& glow, uint16_t* picture);

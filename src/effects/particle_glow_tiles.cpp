@@ -59,6 +59,16 @@ bool make_tile_blob(GlowScene& glow)
     glow.tile_reach = (lit_rows + rows - 2) / rows + 1;
     const int strips = glow.height / rows;
     const size_t lanes = size_t(strips) + 1, cells = size_t(glow.tile_cells);
+    const int tiles = glow.width / 16;
+    std::free(glow.tile_span);
+    glow.tile_span = static_cast<int*>(std::malloc(sizeof(int) * 2 * size_t(tiles)));
+    if (!glow.tile_span)
+        return false;
+    for (int c = 0; c < tiles; ++c) {
+        const CellRange range = cells_for_tile(glow, c);
+        glow.tile_span[2 * c] = range.low * int(lanes);
+        glow.tile_span[2 * c + 1] = range.low > range.high ? range.low * int(lanes) : (range.high + 1) * int(lanes);
+    }
     for (GlowSystem* system : {&glow.a, &glow.b}) {
         std::free(system->tile_entry);
         std::free(system->tile_first);
@@ -78,15 +88,62 @@ bool make_tile_blob(GlowScene& glow)
     return true;
 }
 
+namespace {
+
+// Appends the blobs of stretches 0 .. cells - 1 (by stretch in order,
+// count[k] where stretch k ends) to the strips they reach. Sure and Reach
+// as compiled for the screen's own blob (0: glow's own, not known then).
+template <int Sure, int Reach>
+void append_to_strips(const GlowScene& glow, GlowSystem& system, const int* count)
+{
+    constexpr int rows = kGlowTileRows;
+    const int cells = glow.tile_cells, strips = glow.tile_strips, lanes = strips + 1;
+    const int sure = Sure > 0 ? Sure : glow.tile_sure, reach = Reach > 0 ? Reach : glow.tile_reach;
+    const int top = glow.blob_first_row, bottom = glow.blob_last_row, left = glow.tile_left;
+    const int step = rows * glow.tile_stride, stride = glow.tile_stride;
+    // (Locals: through system the compiler reloads every pointer after
+    // each store.)
+    int32_t* __restrict entries = system.tile_entry;
+    int* __restrict length = system.tile_length;
+    int* __restrict first = system.tile_first;
+    const int16_t* __restrict order = system.tile_order;
+    const int16_t* __restrict xs = system.splat_x;
+    const int16_t* __restrict ys = system.splat_y;
+    std::fill(length, length + lanes, 0);
+    for (int k = 0, i = 0; k < cells; ++k) {
+        std::copy(length, length + lanes, first + size_t(k) * size_t(lanes));
+        for (const int end = count[k]; i < end; ++i) {
+            const int n = order[i];
+            const int x = xs[n], y = ys[n];
+            const int t0 = int(unsigned(y + top) / rows), t1 = int(unsigned(y + bottom) / rows);
+            // The tiled blob's row for the first row of strip t0, and its
+            // column for the strips' first column.
+            int32_t entry = int32_t((rows * t0 - y - top + rows - 1) * stride + left - x);
+            int j = 0;
+            for (; j < sure; ++j, entry += step)
+                entries[size_t(t0 + j) * kGlowParticles + size_t(length[t0 + j]++)] = entry;
+            // The strips that only some blobs reach: the others' places go
+            // to the spare strip, so that no loop's length depends on where
+            // the blob lies.
+            for (; j < reach; ++j, entry += step) {
+                const int t = t0 + j <= t1 ? t0 + j : strips;
+                entries[size_t(t) * kGlowParticles + size_t(length[t]++)] = entry;
+            }
+        }
+    }
+    std::copy(length, length + lanes, first + size_t(cells) * size_t(lanes));
+}
+
+}  // namespace
+
 void sort_into_strips(const GlowScene& glow, GlowSystem& system)
 {
-    const int rows = kGlowTileRows, cells = glow.tile_cells, strips = glow.tile_strips;
-    const int lanes = strips + 1, sure = glow.tile_sure, reach = glow.tile_reach, splats = system.splat_count;
+    const int cells = glow.tile_cells, splats = system.splat_count;
     // The blobs by stretch of columns (a counting sort), then each appended
     // to its strips in that order: every strip's list comes out in the order
     // of stretches, and the strips' lengths before each stretch are where it
     // starts in them. (Counting every strip's stretches first and placing by
-    // their sums took three times as long: six counts and six placings a
+    // their sums took half as long again: six counts and six placings a
     // blob, each waiting on memory.)
     int* count = system.tile_count;
     std::fill(count, count + cells + 1, 0);
@@ -98,43 +155,24 @@ void sort_into_strips(const GlowScene& glow, GlowSystem& system)
     }
     for (int n = 0; n < splats; ++n)
         system.tile_order[count[unsigned(system.splat_x[n]) / kGlowTileCellColumns]++] = int16_t(n);
-    // count[k] is now where stretch k ends.
-    int* length = system.tile_length;
-    std::fill(length, length + lanes, 0);
-    const int top = glow.blob_first_row, bottom = glow.blob_last_row;
-    const int stride = glow.tile_stride, step = rows * stride;
-    for (int k = 0, i = 0; k < cells; ++k) {
-        std::copy(length, length + lanes, system.tile_first + size_t(k) * size_t(lanes));
-        for (; i < count[k]; ++i) {
-            const int n = system.tile_order[i];
-            const int x = system.splat_x[n], y = system.splat_y[n];
-            const int t0 = int(unsigned(y + top) / rows), t1 = int(unsigned(y + bottom) / rows);
-            // The tiled blob's row for the first row of strip t0, and its
-            // column for the strips' first column.
-            int32_t entry = int32_t((rows * t0 - y - top + rows - 1) * stride + glow.tile_left - x);
-            int j = 0;
-            for (; j < sure; ++j, entry += step)
-                system.tile_entry[size_t(t0 + j) * kGlowParticles + size_t(length[t0 + j]++)] = entry;
-            // The strips that only some blobs reach: the others' places go
-            // to the spare strip, so that no loop's length depends on where
-            // the blob lies.
-            for (; j < reach; ++j, entry += step) {
-                const int t = t0 + j <= t1 ? t0 + j : strips;
-                system.tile_entry[size_t(t) * kGlowParticles + size_t(length[t]++)] = entry;
-            }
-        }
-    }
-    std::copy(length, length + lanes, system.tile_first + size_t(cells) * size_t(lanes));
+    // count[k] is now where stretch k ends. The 640 x 480 screen's blob
+    // reaches five or six strips.
+    if (glow.tile_sure == 5 && glow.tile_reach == 6)
+        append_to_strips<5, 6>(glow, system, count);
+    else
+        append_to_strips<0, 0>(glow, system, count);
 }
 
-void splat_tile_plain(uint16_t* at, size_t width, const uint8_t* blob, size_t stride, const int32_t* entry, int count)
+void splat_tiles_plain(uint16_t* at, size_t width, const uint8_t* blob, size_t stride, const int32_t* entry,
+                       const int* first, const int* span, int tiles)
 {
-    for (int k = 0; k < count; ++k)
-        for (int i = 0; i < kGlowTileRows; ++i)
-            for (int j = 0; j < 16; ++j) {
-                uint16_t& d = at[size_t(i) * width + size_t(j)];
-                d = uint16_t(d + blob[ptrdiff_t(entry[k]) + ptrdiff_t(size_t(i) * stride) + j]);
-            }
+    for (int c = 0; c < tiles; ++c)
+        for (int k = first[span[2 * c]]; k < first[span[2 * c + 1]]; ++k)
+            for (int i = 0; i < kGlowTileRows; ++i)
+                for (int j = 0; j < 16; ++j) {
+                    uint16_t& d = at[size_t(i) * width + size_t(16 * c + j)];
+                    d = uint16_t(d + blob[ptrdiff_t(16 * c + entry[k]) + ptrdiff_t(size_t(i) * stride) + j]);
+                }
 }
 
 void splat_and_compose_tiled(GlowScene& glow, uint16_t* picture)
@@ -143,21 +181,13 @@ void splat_and_compose_tiled(GlowScene& glow, uint16_t* picture)
         sort_into_strips(glow, *system);
     const size_t width = size_t(glow.width), stride = size_t(glow.tile_stride);
     const size_t strip = size_t(kGlowTileRows) * width;
-    const int tiles = glow.width / 16, lanes = glow.tile_strips + 1;
+    const int tiles = glow.width / 16;
     for (int t = 0; t < glow.tile_strips; ++t) {
         const size_t top = size_t(t) * strip;
         for (GlowSystem* system : {&glow.a, &glow.b}) {
-            const int* first = system->tile_first + t;
-            const int32_t* entries = system->tile_entry + size_t(t) * kGlowParticles;
-            for (int c = 0; c < tiles; ++c) {
-                const CellRange range = cells_for_tile(glow, c);
-                if (range.low > range.high)
-                    continue;
-                const int begin = first[range.low * lanes], end = first[(range.high + 1) * lanes];
-                if (begin < end)
-                    glow.kernels->tile(system->intensity + top + 16 * size_t(c), width, glow.tile_blob + 16 * c, stride,
-                                       entries + begin, end - begin);
-            }
+            glow.kernels->tiles(system->intensity + top, width, glow.tile_blob, stride,
+                                system->tile_entry + size_t(t) * kGlowParticles, system->tile_first + t, glow.tile_span,
+                                tiles);
         }
         glow.kernels->compose(glow, picture, top, top + strip);
     }

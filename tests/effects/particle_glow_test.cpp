@@ -191,31 +191,41 @@ TEST_F(Glow, EveryFormsSplatsMatchThePlainOnes)
 
 TEST_F(Glow, EveryFormsTileSplatsMatchThePlainOnes)
 {
-    // Tiles of as many blobs as a dense cloud piles up, from anywhere in the
-    // tiled blob (its zero border included), into a tile that already holds
-    // values near the wrap at 65536.
+    // A strip of tiles with no blob, one, a few and as many as a dense cloud
+    // piles up, from anywhere in the tiled blob (its zero border and both
+    // ends included), into a strip that already holds values near the wrap
+    // at 65536.
     ASSERT_GT(glow.tile_strips, 0);
+    const int tiles = 640 / 16;
     const int table_rows = glow.blob_last_row - glow.blob_first_row + 1 + 2 * (kGlowTileRows - 1);
     const int last_entry = (table_rows - kGlowTileRows) * glow.tile_stride + glow.tile_stride - 16;
     uint32_t seed = 5;
-    std::vector<int32_t> entries(40);
-    for (int32_t& e : entries) {
-        seed = seed * 1103515245u + 12345u;
-        e = int32_t((seed >> 8) % uint32_t(last_entry + 1));
+    std::vector<int32_t> entries;
+    std::vector<int> first, span;
+    for (int c = 0; c < tiles; ++c) {
+        const int count = (c % 4 == 0) ? 0 : (c % 4 == 1 ? 1 : (c % 4 == 2 ? 7 : 40));
+        span.push_back(int(first.size()));
+        first.push_back(int(entries.size()));
+        for (int k = 0; k < count; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            const int at = k == 0 ? 0 : (k == 1 ? last_entry : int((seed >> 8) % uint32_t(last_entry + 1)));
+            entries.push_back(int32_t(at - 16 * c));  // entries count from the strip's first column
+        }
+        span.push_back(int(first.size()));
+        first.push_back(int(entries.size()));
     }
-    entries[0] = 0, entries[1] = last_entry;
     int tested = 0;
     for (const GlowKernels* form : usable_forms()) {
-        if (!form->tile)
+        if (!form->tiles)
             continue;
-        for (int count : {0, 1, 7, 40}) {
-            std::vector<uint16_t> fast(640 * kGlowTileRows), plain(640 * kGlowTileRows);
-            for (size_t i = 0; i < fast.size(); ++i)
-                fast[i] = plain[i] = uint16_t(65400 + i % 97);
-            form->tile(fast.data() + 32, 640, glow.tile_blob, size_t(glow.tile_stride), entries.data(), count);
-            splat_tile_plain(plain.data() + 32, 640, glow.tile_blob, size_t(glow.tile_stride), entries.data(), count);
-            EXPECT_EQ(fast, plain) << form->name << " " << count;
-        }
+        std::vector<uint16_t> fast(640 * kGlowTileRows), plain(640 * kGlowTileRows);
+        for (size_t i = 0; i < fast.size(); ++i)
+            fast[i] = plain[i] = uint16_t(65400 + i % 97);
+        form->tiles(fast.data(), 640, glow.tile_blob, size_t(glow.tile_stride), entries.data(), first.data(), span.data(),
+                    tiles);
+        splat_tiles_plain(plain.data(), 640, glow.tile_blob, size_t(glow.tile_stride), entries.data(), first.data(),
+                          span.data(), tiles);
+        EXPECT_EQ(fast, plain) << form->name;
         ++tested;
     }
     if (tested == 0)
