@@ -476,6 +476,10 @@ void compose_glow(GlowScene& glow, uint16_t* picture)
 void splat_and_compose(GlowScene& glow, uint16_t* picture)
 {
     refresh_mix(glow);
+    if (glow.kernels->tiles && glow.tile_strips > 0) {
+        splat_and_compose_tiled(glow, picture);
+        return;
+    }
     if (glow.bands == 0) {
         splat_and_compose_plain(glow, picture);
         return;
@@ -616,6 +620,8 @@ bool glow_setup(GlowScene& glow, int width, int height)
             glow.weights[256 * i + j] = uint16_t(i * j);
     make_blob(glow.blob, glow.blob_width, glow.blob_height);
     find_blob_extent(glow);
+    if (!make_tile_blob(glow))
+        return false;
     make_ramp(glow.a.ramp, 0);
     make_ramp(glow.b.ramp, 1);
     for (int n = 0; n < kGlowParticles; ++n) {
@@ -638,5 +644,14 @@ void glow_release(GlowScene& glow)
     std::free(glow.shifted);
     std::free(glow.wide_bytes);
     std::free(glow.wide_offset);
+    std::free(glow.tile_blob);
+    std::free(glow.tile_span);
+    for (GlowSystem* system : {&glow.a, &glow.b}) {
+        std::free(system->tile_entry);
+        std::free(system->tile_first);
+        std::free(system->tile_order);
+        std::free(system->tile_count);
+        std::free(system->tile_length);
+    }
     glow = GlowScene{};
 }

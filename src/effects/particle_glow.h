@@ -33,6 +33,11 @@ static_assert(sizeof(Particle) == 44, "eleven words");
 inline constexpr int kGlowMaxBands = 128;
 inline constexpr int kGlowColumnCells = 32;
 
+// The tiled sweep's tiles: this many rows of sixteen values each, and the
+// columns of the stretches that it sorts blobs into within a strip of rows.
+inline constexpr int kGlowTileRows = 8;
+inline constexpr int kGlowTileCellColumns = 8;
+
 struct GlowSystem {
     Emitter emitter;
     Particle* particles;  // kGlowParticles
@@ -46,6 +51,20 @@ struct GlowSystem {
     int16_t by_band[kGlowParticles];
     int band_first[kGlowMaxBands + 1];
     int cell_first[kGlowMaxBands * kGlowColumnCells + 1];  // the sort's counts
+    // The tiled sweep's lists: for every strip of kGlowTileRows rows (and a
+    // spare one after them), where in the tiled blob each blob that reaches
+    // the strip starts (an offset for the strip's first tile), kGlowParticles
+    // places a strip, in the order of stretches of kGlowTileCellColumns
+    // columns: strip t's blobs in stretches k .. m - 1 are tile_entry[t
+    // kGlowParticles + tile_first[k lanes + t] .. t kGlowParticles +
+    // tile_first[m lanes + t] - 1], lanes = tile_strips + 1. tile_order and
+    // tile_count are the sort's blobs by stretch and their counts, tile_length
+    // the strips' lengths as they fill.
+    int32_t* tile_entry;
+    int* tile_first;
+    int16_t* tile_order;
+    int* tile_count;
+    int* tile_length;
 };
 
 struct GlowScene;
@@ -59,6 +78,13 @@ struct GlowKernels {
     void (*splat)(const GlowScene& glow, int x, int y, uint16_t* intensity);
     // compose_glow over the pixels begin .. end - 1 (the mixed ramps made).
     void (*compose)(const GlowScene& glow, uint16_t* picture, size_t begin, size_t end);
+    // Adds the blobs of a strip of tiles into it: tile c is kGlowTileRows
+    // rows of sixteen values from at + 16 c, width values apart; its blobs
+    // are entry[first[span[2 c]]] .. entry[first[span[2 c + 1]] - 1], blob
+    // k's rows of sixteen bytes starting at blob + 16 c + entry[k], stride
+    // bytes apart. Null: the form splats blob by blob (the band sweep).
+    void (*tiles)(uint16_t* at, size_t width, const uint8_t* blob, size_t stride, const int32_t* entry, const int* first,
+                  const int* span, int tiles);
 };
 
 // The forms this build holds, the preferred first; each is checked against
@@ -94,6 +120,19 @@ struct GlowScene {
     int wide_steps = 0;
     // The sweep's bands: band_rows rows each, bands of them.
     int band_rows = 0, bands = 0;
+    // The tiled sweep's blob: its lit rectangle with kGlowTileRows - 1 rows
+    // of zeros above and below, tile_left columns of zeros to the left and
+    // enough to the right, tile_stride bytes a row, so that a tile can add
+    // whole rows of sixteen of every blob that may reach it and the parts
+    // that miss it add zeros. Screens of whole tiles only (tile_strips is 0
+    // otherwise); tile_cells stretches a strip, and a blob reaches at least
+    // tile_sure and at most tile_reach strips.
+    uint8_t* tile_blob = nullptr;
+    // For every tile column c: the stretches whose blobs may reach it, as
+    // places in a system's tile_first (tile_span[2 c] .. tile_span[2 c + 1];
+    // equal when none may).
+    int* tile_span = nullptr;
+    int tile_stride = 0, tile_left = 0, tile_strips = 0, tile_cells = 0, tile_sure = 0, tile_reach = 0;
     GlowSystem a = {}, b = {};
     uint16_t* weights = nullptr;  // 64 x 256, entry 256 i + j = i j
     int weight_a = 0, weight_b = 0;
@@ -143,6 +182,20 @@ void splat_blob_plain(const GlowScene& glow, int x, int y, uint16_t* intensity);
 void compose_glow(GlowScene& glow, uint16_t* picture);
 // The same one pixel at a time, kept to check compose_glow.
 void compose_glow_plain(GlowScene& glow, uint16_t* picture);
+
+// The tiled blob, its measures and the lists (tile_strips 0 when the
+// screen is no whole number of tiles or the blob is empty). False when
+// memory runs out.
+bool make_tile_blob(GlowScene& glow);
+// Sorts a system's recorded blobs into the tiled sweep's lists.
+void sort_into_strips(const GlowScene& glow, GlowSystem& system);
+// A strip's tiles one value at a time (the arguments of GlowKernels::tiles),
+// kept to check the kernels' tile splats.
+void splat_tiles_plain(uint16_t* at, size_t width, const uint8_t* blob, size_t stride, const int32_t* entry,
+                       const int* first, const int* span, int tiles);
+// splat_and_compose a strip of tiles at a time, by the kernels' tile splat
+// (the mixed ramps made).
+void splat_and_compose_tiled(GlowScene& glow, uint16_t* picture);
 
 // Splats both systems' recorded blobs and colours the picture in one sweep
 // down the screen, a band of rows at a time, each band coloured as soon as

@@ -41,6 +41,49 @@ __attribute__((target("avx2,bmi,bmi2"))) void glow_splat_avx2(const GlowScene& g
 
 namespace {
 
+__attribute__((target("avx2,bmi,bmi2"))) inline __m256i load(const uint16_t* p)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+__attribute__((target("avx2,bmi,bmi2"))) inline void store(uint16_t* p, __m256i v)
+{
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
+
+}  // namespace
+
+__attribute__((target("avx2,bmi,bmi2"))) void glow_tiles_avx2(uint16_t* at, size_t width, const uint8_t* blob,
+                                                                size_t stride, const int32_t* entry, const int* first,
+                                                                const int* span, int tiles)
+{
+    constexpr int rows = kGlowTileRows;
+    static_assert(rows <= 8, "a register a row, and room to widen");
+    for (int c = 0; c < tiles; ++c, at += 16, blob += 16) {
+        const int begin = first[span[2 * c]], end = first[span[2 * c + 1]];
+        if (begin == end)
+            continue;  // no blob reaches the tile: it is not even read
+        __m256i sum[rows];
+#pragma GCC unroll 8
+        for (int i = 0; i < rows; ++i)
+            sum[i] = load(at + size_t(i) * width);
+        for (int k = begin; k < end; ++k) {
+            // The blob's bytes widened as they are read: half the bytes of
+            // a widened copy, and fewer reads that straddle cache lines.
+            const uint8_t* s = blob + entry[k];
+#pragma GCC unroll 8
+            for (int i = 0; i < rows; ++i)
+                sum[i] = _mm256_add_epi16(
+                    sum[i], _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + size_t(i) * stride))));
+        }
+#pragma GCC unroll 8
+        for (int i = 0; i < rows; ++i)
+            store(at + size_t(i) * width, sum[i]);
+    }
+}
+
+namespace {
+
 // Two pixels' entries of a mixed table in one register, their indices the
 // words at bits First and First + 16 of indices.
 template <unsigned First>

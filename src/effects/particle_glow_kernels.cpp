@@ -196,10 +196,10 @@ bool has_avx2_and_bmi2()
 
 const GlowKernels kForms[] = {
 #if TARVOK_SSE2
-    {"avx2", has_avx2_and_bmi2, glow_splat_avx2, glow_compose_avx2},
-    {"sse2", nullptr, glow_splat_sse2, glow_compose_sse2},
+    {"avx2", has_avx2_and_bmi2, glow_splat_avx2, glow_compose_avx2, glow_tiles_avx2},
+    {"sse2", nullptr, glow_splat_sse2, glow_compose_sse2, nullptr},
 #endif
-    {"portable", nullptr, splat_portable, compose_portable},
+    {"portable", nullptr, splat_portable, compose_portable, nullptr},
 };
 
 }  // namespace

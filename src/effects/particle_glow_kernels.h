@@ -18,6 +18,9 @@ void glow_compose_sse2(const GlowScene& glow, uint16_t* picture, size_t begin, s
 
 // Sixteen values a step through the wide blob (glow_splat_sse2 without it).
 void glow_splat_avx2(const GlowScene& glow, int x, int y, uint16_t* intensity);
+// Each tile's rows in registers, every blob's rows added to them.
+void glow_tiles_avx2(uint16_t* at, size_t width, const uint8_t* blob, size_t stride, const int32_t* entry,
+                     const int* first, const int* span, int tiles);
 // Sixteen pixels a step, the table entries looked up one by one, or taken
 // from the block tables by byte shuffles when all sixteen are that low.
 void glow_compose_avx2(const GlowScene& glow, uint16_t* picture, size_t begin, size_t end);

@@ -189,6 +189,49 @@ TEST_F(Glow, EveryFormsSplatsMatchThePlainOnes)
         }
 }
 
+TEST_F(Glow, EveryFormsTileSplatsMatchThePlainOnes)
+{
+    // A strip of tiles with no blob, one, a few and as many as a dense cloud
+    // piles up, from anywhere in the tiled blob (its zero border and both
+    // ends included), into a strip that already holds values near the wrap
+    // at 65536.
+    ASSERT_GT(glow.tile_strips, 0);
+    const int tiles = 640 / 16;
+    const int table_rows = glow.blob_last_row - glow.blob_first_row + 1 + 2 * (kGlowTileRows - 1);
+    const int last_entry = (table_rows - kGlowTileRows) * glow.tile_stride + glow.tile_stride - 16;
+    uint32_t seed = 5;
+    std::vector<int32_t> entries;
+    std::vector<int> first, span;
+    for (int c = 0; c < tiles; ++c) {
+        const int count = (c % 4 == 0) ? 0 : (c % 4 == 1 ? 1 : (c % 4 == 2 ? 7 : 40));
+        span.push_back(int(first.size()));
+        first.push_back(int(entries.size()));
+        for (int k = 0; k < count; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            const int at = k == 0 ? 0 : (k == 1 ? last_entry : int((seed >> 8) % uint32_t(last_entry + 1)));
+            entries.push_back(int32_t(at - 16 * c));  // entries count from the strip's first column
+        }
+        span.push_back(int(first.size()));
+        first.push_back(int(entries.size()));
+    }
+    int tested = 0;
+    for (const GlowKernels* form : usable_forms()) {
+        if (!form->tiles)
+            continue;
+        std::vector<uint16_t> fast(640 * kGlowTileRows), plain(640 * kGlowTileRows);
+        for (size_t i = 0; i < fast.size(); ++i)
+            fast[i] = plain[i] = uint16_t(65400 + i % 97);
+        form->tiles(fast.data(), 640, glow.tile_blob, size_t(glow.tile_stride), entries.data(), first.data(), span.data(),
+                    tiles);
+        splat_tiles_plain(plain.data(), 640, glow.tile_blob, size_t(glow.tile_stride), entries.data(), first.data(),
+                          span.data(), tiles);
+        EXPECT_EQ(fast, plain) << form->name;
+        ++tested;
+    }
+    if (tested == 0)
+        GTEST_SKIP() << "no form with a tile splat on this processor";
+}
+
 TEST_F(Glow, TheWideBlobsStepsStayInsideTheBlobsRectangle)
 {
     // A splat at the right or bottom edge of the screen must not reach past
@@ -347,7 +390,9 @@ TEST_F(Glow, TheSweepMatchesSplattingEverythingThenColouring)
 {
     // The part's own frames: the first (all 3000 particles spawn in a heap),
     // frames in full flow, and the rush that takes particles behind the
-    // viewer, each compared in every form.
+    // viewer, each compared in every form (the forms with a tile splat sweep
+    // tile by tile at this size).
+    ASSERT_GT(glow.tile_strips, 0);
     const std::vector<const GlowKernels*> forms = usable_forms();
     for (int f = 0; f < 150; ++f) {
         const bool rush = f >= 130;
