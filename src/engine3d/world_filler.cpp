@@ -193,9 +193,16 @@ struct PlannedRows {
     const SpanGradients& g;
     SpanPlanes planes;
     bool small_surface;
+    // Left unset until planned: clearing them would cost every polygon
+    // a few kilobytes of stores.
     SpanPlan plans[2];
     int next = 0;
     bool waiting = false;
+
+    PlannedRows(const SpanGradients& gradients, bool small)
+        : g(gradients), planes(span_planes(gradients)), small_surface(small)
+    {
+    }
 
     inline void draw(const SpanPlan& p)
     {
@@ -223,8 +230,7 @@ struct PlannedRows {
 template <Form F, int Piece>
 inline void fill_planned(const FillTarget& target, const ScreenPolygon& o, const SpanGradients& g)
 {
-    PlannedRows<F, Piece> rows{g, span_planes(g),
-                               int64_t(g.t_max >> 16) * g.stride + (g.s_max >> 16) <= 0xFFFF};
+    PlannedRows<F, Piece> rows(g, int64_t(g.t_max >> 16) * g.stride + (g.s_max >> 16) <= 0xFFFF);
     walk_rows(target, o, g, rows);
     if (rows.waiting)
         rows.draw(rows.plans[rows.next ^ 1]);

@@ -338,6 +338,29 @@ inline __m128i piece_steps(__m128i starts, __m128i following)
                           Shift);
 }
 
+// 1/m rounded up, for the divisors of a last piece's steps, 1 to 31: the
+// smallest multiple of 2^-52 at least 1/m.
+struct StepReciprocals {
+    double of[32];
+    constexpr StepReciprocals() : of{}
+    {
+        for (uint64_t m = 1; m < 32; ++m)
+            of[m] = double(((uint64_t(1) << 52) + m - 1) / m) / double(uint64_t(1) << 52);
+    }
+};
+constexpr StepReciprocals kStepReciprocals;
+
+// The differences in lanes 0 and 1 divided by m (1 to 31) toward zero, in
+// lanes 0 and 1: the integer division's quotients exactly. A difference is
+// an integer below 2^24 and its product with the rounded-up reciprocal lies
+// at most 2^-27 above the true quotient and never below it (nor, rounded,
+// below an integer quotient); a quotient that is no integer lies at least
+// 1/31 below the next one, so the truncation lands on the right integer.
+inline __m128i last_steps(__m128i differences, int m)
+{
+    return _mm_cvttpd_epi32(_mm_mul_pd(_mm_cvtepi32_pd(differences), _mm_set1_pd(kStepReciprocals.of[m])));
+}
+
 // A span's coordinates, worked out before its pixels are written: the
 // starts and steps of its full pieces, then its last piece.
 constexpr int kPlanEnds = kGroupSpanLimit / 16 + 4;
@@ -380,8 +403,7 @@ inline void plan_span(SpanPlan& plan, uint16_t* row, int x0, int count, __m128 a
             coordinates4<F>(_mm_mul_ps(_mm_movelh_ps(sum, sums_last), z), planes.st_adjust, planes.st_max);
         __m128i steps = _mm_setzero_si128();
         if (n > 1)
-            steps = _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(_mm_sub_epi32(_mm_unpackhi_epi64(ends, ends), ends)),
-                                                _mm_set1_pd(double(n - 1))));
+            steps = last_steps(_mm_sub_epi32(_mm_unpackhi_epi64(ends, ends), ends), n - 1);
         _mm_store_si128(reinterpret_cast<__m128i*>(plan.last), _mm_unpacklo_epi64(ends, steps));
         return;
     }
@@ -429,13 +451,7 @@ inline void plan_span(SpanPlan& plan, uint16_t* row, int x0, int count, __m128 a
         const __m128 sums_last = _mm_add_ps(sums_full, _mm_mul_ps(planes.dx, _mm_set1_ps(float(n - 1))));
         const __m128 z_last = _mm_div_ps(scale, _mm_shuffle_ps(at_last, at_last, _MM_SHUFFLE(2, 2, 2, 2)));
         const __m128i st_last = coordinates4<F>(_mm_mul_ps(sums_last, z_last), planes.st_adjust, planes.st_max);
-        // The differences divided by n - 1 toward zero, both in one double
-        // division: it gives the integer division's quotient exactly, as a
-        // difference is below 2^24 and n - 1 at most 31, so a quotient that
-        // is no integer lies at least 1/31 from one, far beyond the error
-        // of the rounded division.
-        steps = _mm_cvttpd_epi32(
-            _mm_div_pd(_mm_cvtepi32_pd(_mm_sub_epi32(st_last, st)), _mm_set1_pd(double(n - 1))));
+        steps = last_steps(_mm_sub_epi32(st_last, st), n - 1);
     }
     _mm_store_si128(reinterpret_cast<__m128i*>(plan.last), _mm_unpacklo_epi64(st, steps));
 }

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 #include "common/bytes.h"
 #include "driver/frame_contract.h"
 #include "engine3d/world_filler.h"
+#include "engine3d/world_span_kernels.h"
 #include "engine3d/zoom_blend.h"
 
 namespace {
@@ -399,6 +401,33 @@ TEST(WorldFiller, LargeSurfacesAndSpansPastTheGroupLimitMatchThePlainFill)
         }
     }
 }
+
+#if TARVOK_SSE2
+TEST(WorldFiller, LastPieceStepsAreTheIntegerQuotients)
+{
+    // Every divisor of a last piece against differences all over the range a
+    // surface's coordinates allow: small ones, multiples of the divisor and
+    // their neighbours, and the largest.
+    for (int m = 1; m < 32; ++m) {
+        std::vector<int32_t> ds;
+        for (int32_t d = -70000; d <= 70000; ++d)
+            ds.push_back(d);
+        for (int32_t k = 0; int64_t(k) * m < (1 << 24); k += 997 + k / 3)
+            for (int32_t e : {-1, 0, 1})
+                if (std::abs(int64_t(k) * m + e) < (1 << 24))
+                    ds.push_back(k * m + e), ds.push_back(-(k * m + e));
+        ds.push_back((1 << 24) - 1);
+        ds.push_back(-(1 << 24) + 1);
+        for (int32_t d : ds) {
+            int32_t lanes[4];
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes),
+                             world_spans::last_steps(_mm_setr_epi32(d, -d, 0, 0), m));
+            ASSERT_EQ(lanes[0], d / m) << d << " / " << m;
+            ASSERT_EQ(lanes[1], -d / m) << -d << " / " << m;
+        }
+    }
+}
+#endif
 
 TEST(WorldFiller, MipLevelThresholds)
 {
