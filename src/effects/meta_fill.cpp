@@ -429,7 +429,9 @@ bool on_screen(const TexVertex& p)
 // ---- The same loops over a colour texture, with the row left to Row (the
 // forms inline them whole, so each is compiled for its own instructions):
 // Row::span(row, xl, xr, packed, step, colours) draws columns xl..xr (xl <= xr,
-// both on the screen) with packed at column xl.
+// both on the screen) with packed at column xl; Row::inside_span draws the
+// same and may also read and write back the pixels of the next few columns
+// as they are (on the next row when the row ends at the right edge).
 
 template <typename Row>
 [[gnu::always_inline]] inline void colour_clipped(const TriangleSetup& setup, const uint16_t* colours)
@@ -468,6 +470,45 @@ template <typename Row>
     }
 }
 
+// Four pixels of a row in one word, the first in the low bits; packed moves
+// on past them.
+template <typename Index>
+[[gnu::always_inline]] inline uint64_t four_pixels(uint32_t& packed, uint32_t step, const uint16_t* colours)
+{
+    uint64_t word = colours[Index::of(packed)];
+    packed += step;
+    word |= uint64_t(colours[Index::of(packed)]) << 16;
+    packed += step;
+    word |= uint64_t(colours[Index::of(packed)]) << 32;
+    packed += step;
+    word |= uint64_t(colours[Index::of(packed)]) << 48;
+    packed += step;
+    return word;
+}
+
+// count pixels (at least one) from d on, a word of four at a time: fewer
+// stores, and a loop that runs (count + 3) / 4 times, whose exit the branch
+// predictor misses far less often than a pixel loop's. The last word puts
+// back the pixels past the row's end as it found them, so up to three
+// pixels after the row are read and rewritten: the caller makes sure they lie
+// in the picture.
+template <typename Index>
+[[gnu::always_inline]] inline void row_in_words(uint16_t* d, int32_t count, uint32_t packed, uint32_t step,
+                                                const uint16_t* colours)
+{
+    while (count > 4) {
+        const uint64_t word = four_pixels<Index>(packed, step, colours);
+        std::memcpy(d, &word, 8);
+        d += 4;
+        count -= 4;
+    }
+    const uint64_t take = ~uint64_t(0) >> (64 - 16 * count);  // count is 1..4 here
+    uint64_t old;
+    std::memcpy(&old, d, 8);
+    const uint64_t word = (four_pixels<Index>(packed, step, colours) & take) | (old & ~take);
+    std::memcpy(d, &word, 8);
+}
+
 template <typename Row>
 [[gnu::always_inline]] inline void colour_inside(const TriangleSetup& setup, const uint16_t* colours)
 {
@@ -482,7 +523,7 @@ template <typename Row>
         for (int32_t n = 0; n < rows; ++n) {
             const int32_t xl = edge_column(lx), xr = edge_column(rx);
             if (xl <= xr)
-                Row::span(row, xl, xr, packed_start(lu, lv), step, colours);
+                Row::inside_span(row, xl, xr, packed_start(lu, lv), step, colours);
             lx += ldx;
             rx += rdx;
             lu += ldu;
@@ -496,7 +537,12 @@ template <typename Row>
 [[gnu::always_inline]] inline void colour_triangle(const TexVertex& a, const TexVertex& b, const TexVertex& c,
                                                    const uint16_t* colours)
 {
-    const bool inside = on_screen(a) && on_screen(b) && on_screen(c);
+    // A triangle's rows end above its lowest corner, except a triangle flat
+    // on one row, which draws that row: the rows of an inside triangle then
+    // have the next row after them, as Row::inside_span may need.
+    const int32_t last_row = screen_params.screen_height - 1;
+    const bool inside = on_screen(a) && on_screen(b) && on_screen(c) &&
+                        !(a.y == last_row && b.y == last_row && c.y == last_row);
     if (!inside && rejected(a, b, c))
         return;
     TriangleSetup s;
@@ -508,6 +554,8 @@ template <typename Row>
         colour_clipped<Row>(s, colours);
 }
 
+// Without bit extraction the word-at-a-time row measured no faster than the
+// pixel loop, which this form keeps.
 struct PortableRow {
     static void span(uint16_t* row, int32_t xl, int32_t xr, uint32_t packed, uint32_t step, const uint16_t* colours)
     {
@@ -515,6 +563,11 @@ struct PortableRow {
             row[x] = colours[texel_index(packed)];
             packed += step;
         }
+    }
+    static void inside_span(uint16_t* row, int32_t xl, int32_t xr, uint32_t packed, uint32_t step,
+                            const uint16_t* colours)
+    {
+        span(row, xl, xr, packed, step, colours);
     }
 };
 
@@ -534,6 +587,14 @@ struct Bmi2Row {
             row[x] = colours[_pext_u32(packed, 0xFF00FF00u)];
             packed += step;
         }
+    }
+    struct Index {
+        __attribute__((target("bmi2"))) static uint32_t of(uint32_t packed) { return _pext_u32(packed, 0xFF00FF00u); }
+    };
+    __attribute__((target("bmi2"))) static void inside_span(uint16_t* row, int32_t xl, int32_t xr, uint32_t packed,
+                                                            uint32_t step, const uint16_t* colours)
+    {
+        row_in_words<Index>(row + xl, xr - xl + 1, packed, step, colours);
     }
 };
 
