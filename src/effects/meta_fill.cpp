@@ -470,45 +470,6 @@ template <typename Row>
     }
 }
 
-// Four pixels of a row in one word, the first in the low bits; packed moves
-// on past them.
-template <typename Index>
-[[gnu::always_inline]] inline uint64_t four_pixels(uint32_t& packed, uint32_t step, const uint16_t* colours)
-{
-    uint64_t word = colours[Index::of(packed)];
-    packed += step;
-    word |= uint64_t(colours[Index::of(packed)]) << 16;
-    packed += step;
-    word |= uint64_t(colours[Index::of(packed)]) << 32;
-    packed += step;
-    word |= uint64_t(colours[Index::of(packed)]) << 48;
-    packed += step;
-    return word;
-}
-
-// count pixels (at least one) from d on, a word of four at a time: fewer
-// stores, and a loop that runs (count + 3) / 4 times, whose exit the branch
-// predictor misses far less often than a pixel loop's. The last word puts
-// back the pixels past the row's end as it found them, so up to three
-// pixels after the row are read and rewritten: the caller makes sure they lie
-// in the picture.
-template <typename Index>
-[[gnu::always_inline]] inline void row_in_words(uint16_t* d, int32_t count, uint32_t packed, uint32_t step,
-                                                const uint16_t* colours)
-{
-    while (count > 4) {
-        const uint64_t word = four_pixels<Index>(packed, step, colours);
-        std::memcpy(d, &word, 8);
-        d += 4;
-        count -= 4;
-    }
-    const uint64_t take = ~uint64_t(0) >> (64 - 16 * count);  // count is 1..4 here
-    uint64_t old;
-    std::memcpy(&old, d, 8);
-    const uint64_t word = (four_pixels<Index>(packed, step, colours) & take) | (old & ~take);
-    std::memcpy(d, &word, 8);
-}
-
 template <typename Row>
 [[gnu::always_inline]] inline void colour_inside(const TriangleSetup& setup, const uint16_t* colours)
 {
@@ -588,13 +549,40 @@ struct Bmi2Row {
             packed += step;
         }
     }
-    struct Index {
-        __attribute__((target("bmi2"))) static uint32_t of(uint32_t packed) { return _pext_u32(packed, 0xFF00FF00u); }
-    };
+    [[gnu::always_inline]] __attribute__((target("bmi2"))) static inline int colour_at(const uint16_t* colours,
+                                                                                        uint32_t packed)
+    {
+        return colours[_pext_u32(packed, 0xFF00FF00u)];
+    }
+    // The row a word of four pixels at a time: fewer stores and a loop that
+    // runs (count + 3) / 4 times. Pixel k's texel comes from packed + k step
+    // (the same bits as k steps added one by one), so no chain of additions
+    // runs through the row. The last word puts back the pixels past the
+    // row's end as it found them: up to three pixels after the row are read
+    // and rewritten.
     __attribute__((target("bmi2"))) static void inside_span(uint16_t* row, int32_t xl, int32_t xr, uint32_t packed,
                                                             uint32_t step, const uint16_t* colours)
     {
-        row_in_words<Index>(row + xl, xr - xl + 1, packed, step, colours);
+        uint16_t* d = row + xl;
+        int32_t count = xr - xl + 1;
+        while (count > 4) {
+            __m128i word = _mm_cvtsi32_si128(colour_at(colours, packed));
+            word = _mm_insert_epi16(word, colour_at(colours, packed + step), 1);
+            word = _mm_insert_epi16(word, colour_at(colours, packed + 2 * step), 2);
+            word = _mm_insert_epi16(word, colour_at(colours, packed + 3 * step), 3);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(d), word);
+            packed += 4 * step;
+            d += 4;
+            count -= 4;
+        }
+        const uint64_t take = ~uint64_t(0) >> (64 - 16 * count);  // count is 1..4 here
+        const uint64_t word = uint64_t(colour_at(colours, packed)) | uint64_t(colour_at(colours, packed + step)) << 16 |
+                              uint64_t(colour_at(colours, packed + 2 * step)) << 32 |
+                              uint64_t(colour_at(colours, packed + 3 * step)) << 48;
+        uint64_t old;
+        std::memcpy(&old, d, 8);
+        const uint64_t out = (word & take) | (old & ~take);
+        std::memcpy(d, &out, 8);
     }
 };
 
