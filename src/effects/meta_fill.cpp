@@ -554,31 +554,42 @@ struct Bmi2Row {
     {
         return colours[_pext_u32(packed, 0xFF00FF00u)];
     }
+    // Four pixels from packed on, put together in a register by word
+    // inserts. Pixel k's texel comes from packed + k step (the same bits as k
+    // steps added one by one), so no chain of additions runs through a row.
+    [[gnu::always_inline]] __attribute__((target("bmi2"))) static inline __m128i four(const uint16_t* colours,
+                                                                                       uint32_t packed, uint32_t step)
+    {
+        __m128i word = _mm_cvtsi32_si128(colour_at(colours, packed));
+        word = _mm_insert_epi16(word, colour_at(colours, packed + step), 1);
+        word = _mm_insert_epi16(word, colour_at(colours, packed + 2 * step), 2);
+        return _mm_insert_epi16(word, colour_at(colours, packed + 3 * step), 3);
+    }
     // The row a word of four pixels at a time: fewer stores and a loop that
-    // runs (count + 3) / 4 times. Pixel k's texel comes from packed + k step
-    // (the same bits as k steps added one by one), so no chain of additions
-    // runs through the row. The last word puts back the pixels past the
-    // row's end as it found them: up to three pixels after the row are read
-    // and rewritten.
+    // runs (count + 3) / 4 times. A row of four pixels or more ends with the
+    // word of its last four, over pixels already drawn; a shorter one is one
+    // word that puts back the pixels past the row's end as it found them, so
+    // up to three pixels after such a row are read and rewritten.
     __attribute__((target("bmi2"))) static void inside_span(uint16_t* row, int32_t xl, int32_t xr, uint32_t packed,
                                                             uint32_t step, const uint16_t* colours)
     {
         uint16_t* d = row + xl;
-        int32_t count = xr - xl + 1;
-        while (count > 4) {
-            __m128i word = _mm_cvtsi32_si128(colour_at(colours, packed));
-            word = _mm_insert_epi16(word, colour_at(colours, packed + step), 1);
-            word = _mm_insert_epi16(word, colour_at(colours, packed + 2 * step), 2);
-            word = _mm_insert_epi16(word, colour_at(colours, packed + 3 * step), 3);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(d), word);
-            packed += 4 * step;
-            d += 4;
-            count -= 4;
+        const int32_t count = xr - xl + 1;
+        if (count >= 4) {
+            int32_t left = count;
+            while (left > 4) {
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(d), four(colours, packed, step));
+                packed += 4 * step;
+                d += 4;
+                left -= 4;
+            }
+            const uint32_t back = uint32_t(4 - left);  // 0..3 pixels drawn twice
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(d - back), four(colours, packed - back * step, step));
+            return;
         }
-        const uint64_t take = ~uint64_t(0) >> (64 - 16 * count);  // count is 1..4 here
+        const uint64_t take = ~uint64_t(0) >> (64 - 16 * count);
         const uint64_t word = uint64_t(colour_at(colours, packed)) | uint64_t(colour_at(colours, packed + step)) << 16 |
-                              uint64_t(colour_at(colours, packed + 2 * step)) << 32 |
-                              uint64_t(colour_at(colours, packed + 3 * step)) << 48;
+                              uint64_t(colour_at(colours, packed + 2 * step)) << 32;
         uint64_t old;
         std::memcpy(&old, d, 8);
         const uint64_t out = (word & take) | (old & ~take);
