@@ -156,6 +156,7 @@ inline int mesh_vertex(MetaMesh& mesh, const float* grid, int p, int i, int j, i
     mesh.positions[n] = v.position;
     mesh.vertices[n].u = v.u;
     mesh.vertices[n].v = v.v;
+    mesh.vertices[n].unused = 0;
     mesh.key_of[n] = key;
     if (key >= 0)
         mesh.vertex_of_edge[key] = uint16_t(n + 1);
@@ -225,12 +226,7 @@ void draw_mesh(const MetaMesh& mesh, const uint16_t* colours, bool lines)
     }
     for (int n = 0; n < mesh.triangle_count; ++n) {
         const uint16_t* c = mesh.corners[n];
-        TexVertex v[3];
-        for (int e = 0; e < 3; ++e) {
-            const MeshVertex& m = mesh.vertices[c[e]];
-            v[e] = {m.x, m.y, m.u, m.v, 0};
-        }
-        fill_colour_triangle(v[0], v[1], v[2], colours);
+        fill_colour_triangle(mesh.vertices[c[0]], mesh.vertices[c[1]], mesh.vertices[c[2]], colours);
     }
 }
 

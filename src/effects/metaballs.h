@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "effects/meta_fill.h"
 #include "engine3d/math3d.h"
 
 // The field grid: 22 x 17 x 10 values, point (i, j, k) at 170 i + 10 j + k,
@@ -69,10 +70,9 @@ inline constexpr int kMaxMeshVertices = 3 * kMaxMetaTriangles;
 // orders interpolate differently, so each has its own vertex).
 inline constexpr int kEdgeKeys = kGridPoints * 6;
 
-struct MeshVertex {
-    int32_t x, y;  // on the screen
-    uint8_t u, v;
-};
+// A surface vertex as the filler takes it: screen position and normal texel
+// (u, v 0..255), so the triangles go to it without a copy.
+using MeshVertex = TexVertex;
 
 struct MetaMesh {
     int vertex_count = 0;

@@ -373,7 +373,7 @@ TEST(MetaPolygonise, FastListIsThePlainListBitForBit)
                 const std::vector<Vector3> positions(mesh->positions, mesh->positions + vertex_count);
                 std::vector<uint8_t> texels;
                 for (int v = 0; v < vertex_count; ++v)
-                    texels.insert(texels.end(), {mesh->vertices[v].u, mesh->vertices[v].v});
+                    texels.insert(texels.end(), {uint8_t(mesh->vertices[v].u), uint8_t(mesh->vertices[v].v)});
                 const std::vector<uint16_t> corners(&mesh->corners[0][0], &mesh->corners[0][0] + 3 * n);
                 ASSERT_EQ(meta_polygonise(grid.data(), table.data(), nullptr, room, *mesh), n);
                 ASSERT_EQ(mesh->vertex_count, vertex_count);
