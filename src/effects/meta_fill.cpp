@@ -100,22 +100,30 @@ struct Corners {
     int32_t h, h1, h2;
 };
 
+// Two corners in order with their heights: swapped unless the first is
+// strictly above. Selects, not a branch: the corners come in any order.
+inline void order_pair(const TexVertex*& p, int32_t& py, const TexVertex*& q, int32_t& qy)
+{
+    const bool swap = !(py < qy);
+    const TexVertex* const first = swap ? q : p;
+    const TexVertex* const second = swap ? p : q;
+    const int32_t first_y = swap ? qy : py, second_y = swap ? py : qy;
+    p = first;
+    q = second;
+    py = first_y;
+    qy = second_y;
+}
+
 inline Corners sort_corners(const TexVertex& a, const TexVertex& b, const TexVertex& c)
 {
-    Corners k = {&a, &b, &c, 0, 0, 0};
-    // Each compare swaps unless the first is strictly above.
-    if (!(k.top->y < k.mid->y))
-        std::swap(k.top, k.mid);
-    if (!(k.mid->y < k.bot->y))
-        std::swap(k.mid, k.bot);
-    if (!(k.top->y < k.mid->y))
-        std::swap(k.top, k.mid);
-    k.h = k.bot->y - k.top->y;
-    if (k.h == 0)
-        k.h = 1;
-    k.h1 = k.mid->y - k.top->y;
-    k.h2 = k.h - k.h1;
-    return k;
+    const TexVertex *top = &a, *mid = &b, *bot = &c;
+    int32_t top_y = a.y, mid_y = b.y, bot_y = c.y;
+    order_pair(top, top_y, mid, mid_y);
+    order_pair(mid, mid_y, bot, bot_y);
+    order_pair(top, top_y, mid, mid_y);
+    const int32_t h = bot_y == top_y ? 1 : bot_y - top_y;
+    const int32_t h1 = mid_y - top_y;
+    return {top, mid, bot, h, h1, h - h1};
 }
 
 bool setup_triangle(const TexVertex& a, const TexVertex& b, const TexVertex& c, TriangleSetup& s)
