@@ -116,6 +116,44 @@ BENCHMARK(BM_MetaballsFrameTexturedPlain);
 void BM_MetaballsFrameLinesPlain(benchmark::State& state) { meta_frames<meta_render_plain>(state, true); }
 BENCHMARK(BM_MetaballsFrameLinesPlain);
 
+// The surface's triangles alone, as the textured frames fill them: the
+// projected corners of 40 frames along the part, filled over one picture.
+void BM_MetaballsSurfaceFill(benchmark::State& state)
+{
+    MetaData& data = meta_data();
+    static const std::vector<TexVertex> corners = [&data] {
+        std::vector<TexVertex> v;
+        MetaScene scene = data.scene();
+        uint16_t* const saved = frame_buffer;
+        frame_buffer = data.frame.data();
+        for (int f = 0; f < 2250; ++f) {
+            meta_render(scene, float(f) / 60.0f, false, data.previous.data());
+            if (f % 56 != 0)
+                continue;
+            const MetaMesh& mesh = *scene.mesh;
+            for (int n = 0; n < mesh.triangle_count; ++n)
+                for (int e = 0; e < 3; ++e) {
+                    const MeshVertex& m = mesh.vertices[mesh.corners[n][e]];
+                    v.push_back({m.x, m.y, m.u, m.v, 0});
+                }
+        }
+        frame_buffer = saved;
+        return v;
+    }();
+    uint16_t* const saved = frame_buffer;
+    frame_buffer = data.scratch.data();
+    const uint16_t* colours = data.colours.data();
+    for (auto _ : state) {
+        for (size_t i = 0; i < corners.size(); i += 3)
+            fill_colour_triangle(corners[i], corners[i + 1], corners[i + 2], colours);
+        benchmark::ClobberMemory();
+    }
+    state.counters["frame_seconds"] =
+        benchmark::Counter(double(state.iterations()) * 40.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    frame_buffer = saved;
+}
+BENCHMARK(BM_MetaballsSurfaceFill);
+
 // The glow's kernel form of that name when this processor runs it (null:
 // the one a scene picks for itself).
 const GlowKernels* glow_form(const char* name)

@@ -100,22 +100,30 @@ struct Corners {
     int32_t h, h1, h2;
 };
 
+// Two corners in order with their heights: swapped unless the first is
+// strictly above. Selects, not a branch: the corners come in any order.
+inline void order_pair(const TexVertex*& p, int32_t& py, const TexVertex*& q, int32_t& qy)
+{
+    const bool swap = !(py < qy);
+    const TexVertex* const first = swap ? q : p;
+    const TexVertex* const second = swap ? p : q;
+    const int32_t first_y = swap ? qy : py, second_y = swap ? py : qy;
+    p = first;
+    q = second;
+    py = first_y;
+    qy = second_y;
+}
+
 inline Corners sort_corners(const TexVertex& a, const TexVertex& b, const TexVertex& c)
 {
-    Corners k = {&a, &b, &c, 0, 0, 0};
-    // Each compare swaps unless the first is strictly above.
-    if (!(k.top->y < k.mid->y))
-        std::swap(k.top, k.mid);
-    if (!(k.mid->y < k.bot->y))
-        std::swap(k.mid, k.bot);
-    if (!(k.top->y < k.mid->y))
-        std::swap(k.top, k.mid);
-    k.h = k.bot->y - k.top->y;
-    if (k.h == 0)
-        k.h = 1;
-    k.h1 = k.mid->y - k.top->y;
-    k.h2 = k.h - k.h1;
-    return k;
+    const TexVertex *top = &a, *mid = &b, *bot = &c;
+    int32_t top_y = a.y, mid_y = b.y, bot_y = c.y;
+    order_pair(top, top_y, mid, mid_y);
+    order_pair(mid, mid_y, bot, bot_y);
+    order_pair(top, top_y, mid, mid_y);
+    const int32_t h = bot_y == top_y ? 1 : bot_y - top_y;
+    const int32_t h1 = mid_y - top_y;
+    return {top, mid, bot, h, h1, h - h1};
 }
 
 bool setup_triangle(const TexVertex& a, const TexVertex& b, const TexVertex& c, TriangleSetup& s)
@@ -429,7 +437,9 @@ bool on_screen(const TexVertex& p)
 // ---- The same loops over a colour texture, with the row left to Row (the
 // forms inline them whole, so each is compiled for its own instructions):
 // Row::span(row, xl, xr, packed, step, colours) draws columns xl..xr (xl <= xr,
-// both on the screen) with packed at column xl.
+// both on the screen) with packed at column xl; Row::inside_span draws the
+// same and may also read and write back the pixels of the next few columns
+// as they are (on the next row when the row ends at the right edge).
 
 template <typename Row>
 [[gnu::always_inline]] inline void colour_clipped(const TriangleSetup& setup, const uint16_t* colours)
@@ -482,7 +492,7 @@ template <typename Row>
         for (int32_t n = 0; n < rows; ++n) {
             const int32_t xl = edge_column(lx), xr = edge_column(rx);
             if (xl <= xr)
-                Row::span(row, xl, xr, packed_start(lu, lv), step, colours);
+                Row::inside_span(row, xl, xr, packed_start(lu, lv), step, colours);
             lx += ldx;
             rx += rdx;
             lu += ldu;
@@ -496,7 +506,12 @@ template <typename Row>
 [[gnu::always_inline]] inline void colour_triangle(const TexVertex& a, const TexVertex& b, const TexVertex& c,
                                                    const uint16_t* colours)
 {
-    const bool inside = on_screen(a) && on_screen(b) && on_screen(c);
+    // A triangle's rows end above its lowest corner, except a triangle flat
+    // on one row, which draws that row: the rows of an inside triangle then
+    // have the next row after them, as Row::inside_span may need.
+    const int32_t last_row = screen_params.screen_height - 1;
+    const bool inside = on_screen(a) && on_screen(b) && on_screen(c) &&
+                        !(a.y == last_row && b.y == last_row && c.y == last_row);
     if (!inside && rejected(a, b, c))
         return;
     TriangleSetup s;
@@ -508,6 +523,8 @@ template <typename Row>
         colour_clipped<Row>(s, colours);
 }
 
+// Without bit extraction the word-at-a-time row measured no faster than the
+// pixel loop, which this form keeps.
 struct PortableRow {
     static void span(uint16_t* row, int32_t xl, int32_t xr, uint32_t packed, uint32_t step, const uint16_t* colours)
     {
@@ -515,6 +532,11 @@ struct PortableRow {
             row[x] = colours[texel_index(packed)];
             packed += step;
         }
+    }
+    static void inside_span(uint16_t* row, int32_t xl, int32_t xr, uint32_t packed, uint32_t step,
+                            const uint16_t* colours)
+    {
+        span(row, xl, xr, packed, step, colours);
     }
 };
 
@@ -534,6 +556,52 @@ struct Bmi2Row {
             row[x] = colours[_pext_u32(packed, 0xFF00FF00u)];
             packed += step;
         }
+    }
+    [[gnu::always_inline]] __attribute__((target("bmi2"))) static inline int colour_at(const uint16_t* colours,
+                                                                                        uint32_t packed)
+    {
+        return colours[_pext_u32(packed, 0xFF00FF00u)];
+    }
+    // Four pixels from packed on, put together in a register by word
+    // inserts. Pixel k's texel comes from packed + k step (the same bits as k
+    // steps added one by one), so no chain of additions runs through a row.
+    [[gnu::always_inline]] __attribute__((target("bmi2"))) static inline __m128i four(const uint16_t* colours,
+                                                                                       uint32_t packed, uint32_t step)
+    {
+        __m128i word = _mm_cvtsi32_si128(colour_at(colours, packed));
+        word = _mm_insert_epi16(word, colour_at(colours, packed + step), 1);
+        word = _mm_insert_epi16(word, colour_at(colours, packed + 2 * step), 2);
+        return _mm_insert_epi16(word, colour_at(colours, packed + 3 * step), 3);
+    }
+    // The row a word of four pixels at a time: fewer stores and a loop that
+    // runs (count + 3) / 4 times. A row of four pixels or more ends with the
+    // word of its last four, over pixels already drawn; a shorter one is one
+    // word that puts back the pixels past the row's end as it found them, so
+    // up to three pixels after such a row are read and rewritten.
+    __attribute__((target("bmi2"))) static void inside_span(uint16_t* row, int32_t xl, int32_t xr, uint32_t packed,
+                                                            uint32_t step, const uint16_t* colours)
+    {
+        uint16_t* d = row + xl;
+        const int32_t count = xr - xl + 1;
+        if (count >= 4) {
+            int32_t left = count;
+            while (left > 4) {
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(d), four(colours, packed, step));
+                packed += 4 * step;
+                d += 4;
+                left -= 4;
+            }
+            const uint32_t back = uint32_t(4 - left);  // 0..3 pixels drawn twice
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(d - back), four(colours, packed - back * step, step));
+            return;
+        }
+        const uint64_t take = ~uint64_t(0) >> (64 - 16 * count);
+        const uint64_t word = uint64_t(colour_at(colours, packed)) | uint64_t(colour_at(colours, packed + step)) << 16 |
+                              uint64_t(colour_at(colours, packed + 2 * step)) << 32;
+        uint64_t old;
+        std::memcpy(&old, d, 8);
+        const uint64_t out = (word & take) | (old & ~take);
+        std::memcpy(d, &out, 8);
     }
 };
 

@@ -156,6 +156,7 @@ inline int mesh_vertex(MetaMesh& mesh, const float* grid, int p, int i, int j, i
     mesh.positions[n] = v.position;
     mesh.vertices[n].u = v.u;
     mesh.vertices[n].v = v.v;
+    mesh.vertices[n].unused = 0;
     mesh.key_of[n] = key;
     if (key >= 0)
         mesh.vertex_of_edge[key] = uint16_t(n + 1);
@@ -225,12 +226,7 @@ void draw_mesh(const MetaMesh& mesh, const uint16_t* colours, bool lines)
     }
     for (int n = 0; n < mesh.triangle_count; ++n) {
         const uint16_t* c = mesh.corners[n];
-        TexVertex v[3];
-        for (int e = 0; e < 3; ++e) {
-            const MeshVertex& m = mesh.vertices[c[e]];
-            v[e] = {m.x, m.y, m.u, m.v, 0};
-        }
-        fill_colour_triangle(v[0], v[1], v[2], colours);
+        fill_colour_triangle(mesh.vertices[c[0]], mesh.vertices[c[1]], mesh.vertices[c[2]], colours);
     }
 }
 
@@ -427,17 +423,19 @@ int meta_polygonise(const float* grid, const uint8_t* table, MetaTriangle* list,
                 const int n = entry[0];
                 for (int t = 0; t < n && count < room; ++t, ++count) {
                     const uint8_t* slot = entry + 1 + 18 * t;
-                    MetaTriangle& out = list[count];
-                    for (int e = 0; e < 3; ++e) {
-                        const int v = mesh_vertex(mesh, grid, at, i, j, k, slot + 6 * e);
-                        mesh.corners[count][e] = uint16_t(v);
-                        out.position[e] = mesh.positions[v];
-                        out.uv[2 * e] = mesh.vertices[v].u;
-                        out.uv[2 * e + 1] = mesh.vertices[v].v;
-                    }
+                    for (int e = 0; e < 3; ++e)
+                        mesh.corners[count][e] = uint16_t(mesh_vertex(mesh, grid, at, i, j, k, slot + 6 * e));
                 }
             }
     mesh.triangle_count = count;
+    if (list)
+        for (int n = 0; n < count; ++n)
+            for (int e = 0; e < 3; ++e) {
+                const int v = mesh.corners[n][e];
+                list[n].position[e] = mesh.positions[v];
+                list[n].uv[2 * e] = mesh.vertices[v].u;
+                list[n].uv[2 * e + 1] = mesh.vertices[v].v;
+            }
     // Ready for the next grid.
     for (int n = 0; n < mesh.vertex_count; ++n)
         if (mesh.key_of[n] >= 0)
@@ -463,30 +461,28 @@ bool meta_lines_at(uint32_t position, bool line_key)
 void meta_render(MetaScene& scene, float now, bool lines, const uint16_t* previous)
 {
     meta_field(scene.grid, scene.centres);
-    scene.triangle_count = meta_polygonise(scene.grid, scene.table, scene.triangles, kMaxMetaTriangles, *scene.mesh);
+    scene.triangle_count = meta_polygonise(scene.grid, scene.table, nullptr, kMaxMetaTriangles, *scene.mesh);
     Rows rows = project_mesh(*scene.mesh);
     if (screen_params.screen_width != kFrameWidth || screen_params.screen_height != kFrameHeight ||
         screen_params.screen_pitch != 2 * kFrameWidth)
         rows = {0, kFrameHeight};  // the arithmetic of rows below assumes the frame's shape
 
-    // Only the surface's rows of the scratch picture are drawn on and read
-    // back; the other rows come straight from the back picture.
+    // Only the surface's rows are drawn on; the other rows are the back
+    // picture mixed with the previous frame.
     const size_t from = size_t(rows.first) * kFrameWidth, to = size_t(rows.end) * kFrameWidth;
-    std::memcpy(scene.scratch + from, scene.back + from, (to - from) * 2);
-
-    uint16_t* const target = frame_buffer;
-    frame_buffer = scene.scratch;
-    draw_mesh(*scene.mesh, scene.colours, lines);
-    frame_buffer = target;
-
-    move_balls(scene, now);
-
     auto blend = [&](const uint16_t* picture, size_t at, size_t pixels) {
         if (pixels)
             blend_average_565(frame_buffer + at, picture + at, previous + at, uint32_t(pixels * 2));
     };
+    // The surface is drawn straight into the frame's rows, over the back
+    // picture, and those rows are mixed with the previous frame in place.
+    std::memcpy(frame_buffer + from, scene.back + from, (to - from) * 2);
+    draw_mesh(*scene.mesh, scene.colours, lines);
+
+    move_balls(scene, now);
+
     blend(scene.back, 0, from);
-    blend(scene.scratch, from, to - from);
+    blend(frame_buffer, from, to - from);
     blend(scene.back, to, kFramePixels - to);
 }
 

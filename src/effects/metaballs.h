@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "effects/meta_fill.h"
 #include "engine3d/math3d.h"
 
 // The field grid: 22 x 17 x 10 values, point (i, j, k) at 170 i + 10 j + k,
@@ -69,10 +70,9 @@ inline constexpr int kMaxMeshVertices = 3 * kMaxMetaTriangles;
 // orders interpolate differently, so each has its own vertex).
 inline constexpr int kEdgeKeys = kGridPoints * 6;
 
-struct MeshVertex {
-    int32_t x, y;  // on the screen
-    uint8_t u, v;
-};
+// A surface vertex as the filler takes it: screen position and normal texel
+// (u, v 0..255), so the triangles go to it without a copy.
+using MeshVertex = TexVertex;
 
 struct MetaMesh {
     int vertex_count = 0;
@@ -88,7 +88,8 @@ struct MetaMesh {
 // most room triangles and returns how many it wrote; the rest of a larger
 // surface is dropped; room is at most kMaxMetaTriangles. Each surface vertex
 // is worked out once and shared by the cubes around its edge; the surface is
-// also left in mesh, for drawing.
+// also left in mesh, for drawing. A null list leaves the surface in mesh only
+// (the count is the same).
 int meta_polygonise(const float* grid, const uint8_t* table, MetaTriangle* list, int room, MetaMesh& mesh);
 // The same triangles with every corner worked out where it is used, kept to
 // check the fast one.
@@ -102,11 +103,11 @@ struct MetaScene {
     uint32_t path_samples[3] = {};
     uint8_t* table = nullptr;
     float* grid = nullptr;
-    MetaTriangle* triangles = nullptr;
+    MetaTriangle* triangles = nullptr;  // the list meta_render_plain draws from
     int triangle_count = 0;
     uint8_t* texture = nullptr;
     uint16_t* colours = nullptr;  // the texture through its palette (make_colour_texture)
-    uint16_t* scratch = nullptr;
+    uint16_t* scratch = nullptr;  // the picture meta_render_plain draws in
     uint16_t* back = nullptr;
     MetaMesh* mesh = nullptr;
 };
@@ -117,10 +118,12 @@ inline constexpr uint16_t kMetaLinePixel = 0x00FF;
 // True when the surface is drawn as lines at this song position.
 bool meta_lines_at(uint32_t position, bool line_key);
 
-// One picture into frame_buffer: the back picture, the surface drawn over it
-// in the scratch picture, averaged with previous (the last presented frame).
-// now: seconds on the show's clock. Moves the balls on for the next picture.
+// One picture into frame_buffer: the back picture, the surface drawn over it,
+// averaged with previous (the last presented frame, a picture other than
+// frame_buffer). now: seconds on the show's clock. Moves the balls on for the
+// next picture. Needs neither the scene's list nor its scratch picture.
 void meta_render(MetaScene& scene, float now, bool lines, const uint16_t* previous);
-// The same picture from the plain kernels: the whole back picture copied, every
-// triangle projected and drawn from the list, kept to check the fast one.
+// The same picture from the plain kernels: the whole back picture copied to the
+// scratch picture, every triangle projected and drawn there from the list,
+// kept to check the fast one.
 void meta_render_plain(MetaScene& scene, float now, bool lines, const uint16_t* previous);

@@ -32,7 +32,6 @@ void init_meta(uint16_t* back)
     scene.start_time = elapsed_seconds();
     scene.texture = allocate<uint8_t>(kTextureBlockBytes);
     scene.colours = allocate<uint16_t>(sizeof(uint16_t) * kColourTextureEntries);
-    scene.triangles = allocate<MetaTriangle>(sizeof(MetaTriangle) * kMaxMetaTriangles);
     scene.grid = allocate<float>(sizeof(float) * kGridPoints);
     scene.mesh = new (allocate<MetaMesh>(sizeof(MetaMesh))) MetaMesh();
 
@@ -55,7 +54,6 @@ void init_meta(uint16_t* back)
     for (int n = 0; n < 3; ++n)
         scene.centres[n] = meta_path_sample(scene.paths[n], scene.path_samples[n], 0);
 
-    scene.scratch = allocate<uint16_t>(kFrameBytes);
     log_message(2, "convert_pal");
     convert_pal(palette);
     make_colour_texture(scene.texture, scene.colours);
@@ -72,14 +70,12 @@ void end_meta()
 {
     std::free(scene.texture);
     std::free(scene.colours);
-    std::free(scene.triangles);
     std::free(scene.grid);
     static_assert(std::is_trivially_destructible_v<MetaMesh>, "freed without a destructor");
     std::free(scene.mesh);
     std::free(scene.table);
     for (uint8_t* path : scene.paths)
         std::free(path);
-    std::free(scene.scratch);
     std::free(scene.back);
     scene = MetaScene{};
 }

@@ -257,6 +257,10 @@ TEST_F(Fill, EveryColourFormMatchesThePlainTriangles)
         {"across the bottom", {200, 440, 10, 10, 0}, {260, 520, 100, 90, 0}, {180, 470, 200, 250, 0}},
         {"over the whole screen", {-500, -400, 0, 0, 0}, {1200, 100, 255, 30, 0}, {100, 1100, 40, 255, 0}},
         {"ends on the last column and row", {600, 440, 10, 10, 0}, {639, 479, 250, 200, 0}, {620, 479, 60, 255, 0}},
+        // Rows that end on the last column, whose words run on into the next row.
+        {"along the right edge", {639, 300, 200, 10, 0}, {610, 330, 20, 90, 0}, {639, 360, 120, 250, 0}},
+        {"flat on the last row", {630, 479, 10, 10, 0}, {600, 479, 250, 200, 0}, {639, 479, 60, 255, 0}},
+        {"flat on the first row", {0, 0, 10, 10, 0}, {5, 0, 250, 200, 0}, {2, 0, 60, 255, 0}},
         // Far corners and texel coordinates: the widest numerators of the setup's divisions.
         {"far corners", {-1000000, -20000, 0, 0, 0}, {2000000, 300, 255, 40, 0}, {50, 900000, 30, 255, 0}},
         {"far texel coordinates", {100, 100, -70000, 90000, 0}, {160, 180, 120000, -3000, 0}, {90, 200, 5, 65000, 0}},

@@ -368,6 +368,19 @@ TEST(MetaPolygonise, FastListIsThePlainListBitForBit)
                 std::memset(plain.data(), 0x11, sizeof(MetaTriangle) * plain.size());
                 const int n = meta_polygonise(grid.data(), table.data(), fast.data(), room, *mesh);
                 ASSERT_EQ(n, meta_polygonise_plain(grid.data(), table.data(), plain.data(), room)) << s;
+                // Without a list, the same surface in the mesh.
+                const int vertex_count = mesh->vertex_count;
+                const std::vector<Vector3> positions(mesh->positions, mesh->positions + vertex_count);
+                std::vector<uint8_t> texels;
+                for (int v = 0; v < vertex_count; ++v)
+                    texels.insert(texels.end(), {uint8_t(mesh->vertices[v].u), uint8_t(mesh->vertices[v].v)});
+                const std::vector<uint16_t> corners(&mesh->corners[0][0], &mesh->corners[0][0] + 3 * n);
+                ASSERT_EQ(meta_polygonise(grid.data(), table.data(), nullptr, room, *mesh), n);
+                ASSERT_EQ(mesh->vertex_count, vertex_count);
+                ASSERT_EQ(std::memcmp(mesh->positions, positions.data(), sizeof(Vector3) * positions.size()), 0);
+                for (int v = 0; v < vertex_count; ++v)
+                    ASSERT_TRUE(mesh->vertices[v].u == texels[2 * v] && mesh->vertices[v].v == texels[2 * v + 1]);
+                ASSERT_TRUE(std::equal(corners.begin(), corners.end(), &mesh->corners[0][0]));
                 ASSERT_LE(n, room);
                 // The whole list, so nothing past the count was written either.
                 ASSERT_EQ(std::memcmp(fast.data(), plain.data(), sizeof(MetaTriangle) * fast.size()), 0)
