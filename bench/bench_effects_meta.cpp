@@ -79,7 +79,9 @@ MetaData& meta_data()
     return data;
 }
 
-// Whole frames along the part's 37.5 seconds at 60 frames a second.
+// Whole frames of the part's 37.5 seconds at 60 frames a second, taken 37
+// frames apart round the part (37 and its 2250 frames share no factor), so
+// that however few iterations run they sample all of it, not its start.
 template <void (*Render)(MetaScene&, float, bool, const uint16_t*)>
 void meta_frames(benchmark::State& state, bool lines)
 {
@@ -91,7 +93,7 @@ void meta_frames(benchmark::State& state, bool lines)
     int triangles = 0;
     PresentAfterEachFrame presents;
     for (auto _ : state) {
-        const float now = float(frames % 2250) / 60.0f;
+        const float now = float(frames * 37 % 2250) / 60.0f;
         const auto start = Clock::now();
         Render(scene, now, lines, data.previous.data());
         benchmark::ClobberMemory();
