@@ -252,16 +252,5 @@ void draw_shaded_triangles(ObjectScene& scene, uint16_t* frame)
 {
     if (scene.sort_flag != 0)
         sort_triangles(scene);
-    for (const TriItem* t = scene.head; t; t = t->next) {
-        const uint8_t m = t->material;
-        if (m == 0 || m > scene.material_count)
-            continue;
-        const Object3D& o = *t->object;
-        ShadedVertex v[3];
-        for (int k = 0; k < 3; ++k) {
-            const int i = t->face[k];
-            v[k] = {o.screen[i].x, o.screen[i].y, o.mapping[2 * i], o.mapping[2 * i + 1], o.intensity[i]};
-        }
-        fill_shaded_triangle(v, scene.materials[m - 1]->texture, frame);
-    }
+    fill_shaded_list(scene.head, scene.materials, scene.material_count, frame);
 }
