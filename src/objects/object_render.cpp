@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/program_state.h"
+#include "base/simd.h"
 #include "objects/triangle_fill.h"
 
 namespace {
@@ -35,7 +37,7 @@ void transform_visible(ObjectScene& scene, Object3D& o, const Vector3& eye_local
 {
     std::memset(o.flags, 0, o.vertex_count);
     mark_visible_faces(o.face_count, scene.face_visible, eye_local, o.planes, o.faces, o.flags);
-    project_vertices(o.vertex_count, o.flags, o.vertices, o.view, o.world, o.screen);
+    project_visible_vertices(o.vertex_count, o.flags, o.vertices, o.view, o.world, o.screen);
 }
 
 void draw_entity_bump(ObjectScene& scene, const Entity& entity, const Vector3& eye, const Vector3& light, bool top)
@@ -104,6 +106,64 @@ void compose_entity(ObjectScene& scene, const Entity& entity, const Matrix4& par
     }
     for (uint32_t c = 0; c < entity.child_count; ++c)
         compose_entity(scene, *entity.children[c], o.world, false);
+}
+
+void project_visible_vertices(int count, const uint8_t* flags, const Vector3* in, Vector3* out_view,
+                              const Matrix4& m, ScreenPoint* out_screen)
+{
+    int first = 0;
+#if TARVOK_SSE2
+    const auto splat = [&](int k) { return _mm_set1_ps(m.m[k]); };
+    const __m128 m0 = splat(0), m1 = splat(1), m2 = splat(2), m4 = splat(4), m5 = splat(5), m6 = splat(6);
+    const __m128 m8 = splat(8), m9 = splat(9), m10 = splat(10), m12 = splat(12), m13 = splat(13), m14 = splat(14);
+    const __m128 scale_x = _mm_set1_ps(screen_params.projection_scale_x);
+    const __m128 scale_y = _mm_set1_ps(screen_params.projection_scale_y);
+    const __m128i cx = _mm_set1_epi32(screen_params.screen_center_x);
+    const __m128i cy = _mm_set1_epi32(screen_params.screen_center_y);
+    const __m128 one = _mm_set1_ps(1.0f);
+    // round_to_int: the double's low word once 1.5 x 2^52 is added.
+    const __m128d magic = _mm_set1_pd(6755399441055744.0);
+    const auto round4 = [&](__m128 f) {
+        const __m128d lo = _mm_add_pd(_mm_cvtps_pd(f), magic);
+        const __m128d hi = _mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(f, f)), magic);
+        return _mm_castps_si128(_mm_shuffle_ps(_mm_castpd_ps(lo), _mm_castpd_ps(hi), _MM_SHUFFLE(2, 0, 2, 0)));
+    };
+    for (; first + 4 <= count; first += 4) {
+        uint32_t any;
+        std::memcpy(&any, flags + first, 4);
+        if (any == 0)
+            continue;
+        // Four vertices, x y z each, as x, y and z of all four.
+        const float* p = &in[first].x;
+        const __m128 a = _mm_loadu_ps(p), b = _mm_loadu_ps(p + 4), c = _mm_loadu_ps(p + 8);
+        const __m128 x = _mm_shuffle_ps(a, _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 1, 2, 2)), _MM_SHUFFLE(2, 0, 3, 0));
+        const __m128 y = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 1, 1)),
+                                        _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 2, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 z = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 1, 2, 2)),
+                                        _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 0, 0)), _MM_SHUFFLE(2, 0, 2, 0));
+        // point_transform's sums, left to right.
+        const auto row = [&](__m128 r0, __m128 r1, __m128 r2, __m128 t) {
+            return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, r0), _mm_mul_ps(y, r1)), _mm_mul_ps(z, r2)), t);
+        };
+        const __m128 vx = row(m0, m4, m8, m12), vy = row(m1, m5, m9, m13), vz = row(m2, m6, m10, m14);
+        const __m128 r = _mm_div_ps(one, vz);
+        const __m128i sx = _mm_add_epi32(round4(_mm_mul_ps(_mm_mul_ps(vx, r), scale_x)), cx);
+        const __m128i sy = _mm_add_epi32(round4(_mm_mul_ps(_mm_mul_ps(vy, r), scale_y)), cy);
+        alignas(16) float view[3][4];
+        alignas(16) int32_t screen[2][4];
+        _mm_store_ps(view[0], vx);
+        _mm_store_ps(view[1], vy);
+        _mm_store_ps(view[2], vz);
+        _mm_store_si128(reinterpret_cast<__m128i*>(screen[0]), sx);
+        _mm_store_si128(reinterpret_cast<__m128i*>(screen[1]), sy);
+        for (int j = 0; j < 4; ++j)
+            if (flags[first + j]) {
+                out_view[first + j] = {view[0][j], view[1][j], view[2][j]};
+                out_screen[first + j] = {screen[0][j], screen[1][j]};
+            }
+    }
+#endif
+    project_vertices(count - first, flags + first, in + first, out_view + first, m, out_screen + first);
 }
 
 void mark_visible_faces(uint32_t face_count, uint8_t* visible, const Vector3& eye, const FacePlane* planes,

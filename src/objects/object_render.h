@@ -26,6 +26,10 @@ void draw_shaded_triangles(ObjectScene& scene, uint16_t* frame);
 void compose_entity(ObjectScene& scene, const Entity& entity, const Matrix4& parent, bool top);
 void mark_visible_faces(uint32_t face_count, uint8_t* visible, const Vector3& eye, const FacePlane* planes,
                         const int16_t* faces, uint8_t* vertex_flags);
+// project_vertices four vertices at a time where SSE2 is there: the same
+// single-precision operations in the same order, so the same results.
+void project_visible_vertices(int count, const uint8_t* flags, const Vector3* in, Vector3* out_view,
+                              const Matrix4& m, ScreenPoint* out_screen);
 void queue_triangle(ObjectScene& scene, Object3D& object, uint32_t face, int16_t shade);
 void sort_triangles(ObjectScene& scene);
 // Makes the three environment coordinates continuous across the 0/255 seam.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "base/program_state.h"
@@ -32,6 +33,52 @@ TEST(ObjectRender, FacesSeenEdgeOnCountAsVisibleAndFlagTheirVertices)
     const uint8_t expected[9] = {1, 1, 1, 1, 1, 1, 0, 0, 0};
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ(flags[i], expected[i]) << i;
+}
+
+TEST(ObjectRender, ProjectionFourAtATimeMatchesTheOneByOne)
+{
+    ProjectionScale scale;
+    uint32_t seed = 3;
+    const auto unit = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1 << 24);
+    };
+    Matrix4 m;
+    for (float& e : m.m)
+        e = unit() * 4.0f - 2.0f;
+    m.m[14] = 300.0f;
+    // Counts around multiples of four; vertices near and far, some where the
+    // view z is tiny, zero or behind the eye, and flags in runs and alone.
+    for (const int count : {0, 1, 3, 4, 7, 64, 203}) {
+        std::vector<Vector3> in(static_cast<size_t>(count));
+        std::vector<uint8_t> flags(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            const float spread = i % 5 == 0 ? 3000.0f : 90.0f;
+            in[size_t(i)] = {(unit() - 0.5f) * spread, (unit() - 0.5f) * spread, (unit() - 0.5f) * spread};
+            flags[size_t(i)] = uint8_t(i == 1 || (i % 9 >= 4 && unit() < 0.7f) ? 1 : 0);
+        }
+        if (count > 2) {
+            // View z exactly 0, and just in front of the eye.
+            in[1] = {0, 0, 0};
+            m.m[14] = 0.0f;
+        } else {
+            m.m[14] = 300.0f;
+        }
+        std::vector<Vector3> view_fast(size_t(count), {7, 7, 7}), view_plain(size_t(count), {7, 7, 7});
+        std::vector<ScreenPoint> screen_fast(size_t(count), {9, 9}), screen_plain(size_t(count), {9, 9});
+        project_visible_vertices(count, flags.data(), in.data(), view_fast.data(), m, screen_fast.data());
+        project_vertices(count, flags.data(), in.data(), view_plain.data(), m, screen_plain.data());
+        EXPECT_EQ(std::memcmp(view_fast.data(), view_plain.data(), sizeof(Vector3) * size_t(count)), 0) << count;
+        EXPECT_EQ(std::memcmp(screen_fast.data(), screen_plain.data(), sizeof(ScreenPoint) * size_t(count)), 0)
+            << count;
+        // Flagged vertices written, the others left alone.
+        int flagged = 0, written = 0;
+        for (int i = 0; i < count; ++i) {
+            flagged += flags[size_t(i)] != 0;
+            written += view_fast[size_t(i)].z != 7.0f;
+        }
+        EXPECT_EQ(written, flagged) << count;
+    }
 }
 
 TEST(ObjectRender, SortIsFarToNearAndKeepsTheListOrderOfEqualKeys)
