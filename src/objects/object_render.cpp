@@ -169,6 +169,37 @@ void project_visible_vertices(int count, const uint8_t* flags, const Vector3* in
 void mark_visible_faces(uint32_t face_count, uint8_t* visible, const Vector3& eye, const FacePlane* planes,
                         const int16_t* faces, uint8_t* vertex_flags)
 {
+    uint32_t first = 0;
+#if TARVOK_SSE2
+    // Four planes at a time, their sums in the same order as below; the four
+    // visible bytes stored at once, then the seen faces' vertices flagged.
+    static_assert(sizeof(FacePlane) == 16);
+    const __m128 ex = _mm_set1_ps(eye.x), ey = _mm_set1_ps(eye.y), ez = _mm_set1_ps(eye.z);
+    for (; first + 4 <= face_count; first += 4) {
+        __m128 a = _mm_loadu_ps(&planes[first].a), b = _mm_loadu_ps(&planes[first + 1].a);
+        __m128 c = _mm_loadu_ps(&planes[first + 2].a), d = _mm_loadu_ps(&planes[first + 3].a);
+        _MM_TRANSPOSE4_PS(a, b, c, d);
+        const __m128 ab = _mm_add_ps(_mm_mul_ps(a, ex), _mm_mul_ps(b, ey));
+        const __m128 side = _mm_add_ps(_mm_add_ps(ab, _mm_mul_ps(c, ez)), d);
+        uint32_t seen = uint32_t(_mm_movemask_ps(_mm_cmple_ps(side, _mm_setzero_ps())));
+        const uint32_t bytes = (seen & 1) | (seen & 2) << 7 | (seen & 4) << 14 | (seen & 8) << 21;
+        std::memcpy(visible + first, &bytes, 4);
+        while (seen) {
+            const uint32_t f = first + uint32_t(__builtin_ctz(seen));
+            seen &= seen - 1;
+            vertex_flags[faces[3 * f]] = 1;
+            vertex_flags[faces[3 * f + 1]] = 1;
+            vertex_flags[faces[3 * f + 2]] = 1;
+        }
+    }
+#endif
+    mark_visible_faces_plain(face_count - first, visible + first, eye, planes + first, faces + 3 * first,
+                             vertex_flags);
+}
+
+void mark_visible_faces_plain(uint32_t face_count, uint8_t* visible, const Vector3& eye, const FacePlane* planes,
+                              const int16_t* faces, uint8_t* vertex_flags)
+{
     for (uint32_t f = 0; f < face_count; ++f) {
         const FacePlane& p = planes[f];
         visible[f] = 0;

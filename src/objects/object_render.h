@@ -26,6 +26,10 @@ void draw_shaded_triangles(ObjectScene& scene, uint16_t* frame);
 void compose_entity(ObjectScene& scene, const Entity& entity, const Matrix4& parent, bool top);
 void mark_visible_faces(uint32_t face_count, uint8_t* visible, const Vector3& eye, const FacePlane* planes,
                         const int16_t* faces, uint8_t* vertex_flags);
+// The same face by face; mark_visible_faces takes four at a time where SSE2 is
+// there, with the same sums in the same order.
+void mark_visible_faces_plain(uint32_t face_count, uint8_t* visible, const Vector3& eye, const FacePlane* planes,
+                              const int16_t* faces, uint8_t* vertex_flags);
 // project_vertices four vertices at a time where SSE2 is there: the same
 // single-precision operations in the same order, so the same results.
 void project_visible_vertices(int count, const uint8_t* flags, const Vector3* in, Vector3* out_view,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -33,6 +34,39 @@ TEST(ObjectRender, FacesSeenEdgeOnCountAsVisibleAndFlagTheirVertices)
     const uint8_t expected[9] = {1, 1, 1, 1, 1, 1, 0, 0, 0};
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ(flags[i], expected[i]) << i;
+}
+
+TEST(ObjectRender, VisibilityFourAtATimeMatchesTheFaceByFace)
+{
+    uint32_t seed = 11;
+    const auto unit = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1 << 24);
+    };
+    const Vector3 eye{3.5f, -20.25f, 140.0f};
+    // Counts around multiples of four; planes facing either way, some with the
+    // eye exactly on them (seen edge-on counts as seen).
+    for (const uint32_t count : {0u, 1u, 4u, 6u, 9u, 250u}) {
+        std::vector<FacePlane> planes(count);
+        std::vector<int16_t> faces(3 * size_t(count));
+        for (uint32_t f = 0; f < count; ++f) {
+            FacePlane& p = planes[f];
+            p = {unit() - 0.5f, unit() - 0.5f, unit() - 0.5f, (unit() - 0.5f) * 100.0f};
+            if (f % 7 == 3)
+                p = {0.0f, 0.0f, 1.0f, -140.0f};
+            for (int k = 0; k < 3; ++k)
+                faces[3 * f + uint32_t(k)] = int16_t((f * 5 + uint32_t(k) * 17) % 300);
+        }
+        std::vector<uint8_t> seen_fast(count, 9), seen_plain(count, 9), flags_fast(300, 0), flags_plain(300, 0);
+        mark_visible_faces(count, seen_fast.data(), eye, planes.data(), faces.data(), flags_fast.data());
+        mark_visible_faces_plain(count, seen_plain.data(), eye, planes.data(), faces.data(), flags_plain.data());
+        EXPECT_EQ(seen_fast, seen_plain) << count;
+        EXPECT_EQ(flags_fast, flags_plain) << count;
+        if (count > 6) {
+            EXPECT_EQ(seen_fast[3], 1);  // edge-on
+            EXPECT_GT(std::count(seen_fast.begin(), seen_fast.end(), 0), 0);
+        }
+    }
 }
 
 TEST(ObjectRender, ProjectionFourAtATimeMatchesTheOneByOne)
