@@ -73,16 +73,7 @@ void draw_entity_lit(ObjectScene& scene, const Entity& entity, const Vector3& ey
         vector_to_local(l, light, o.local);
 
     transform_visible(scene, o, a);
-    int32_t s = 0;
-    for (uint32_t i = 0; i < o.vertex_count; ++i) {
-        if (!o.flags[i])
-            continue;
-        const Vector3& n = o.normals[i];
-        s = truncate_float((l.x * n.x + l.y * n.y + l.z * n.z) * 255.0f);
-        if (int16_t(s) < 15)
-            s = 15;
-        o.intensity[i] = uint8_t(s);
-    }
+    const int32_t s = light_vertices(o.vertex_count, o.flags, o.normals, l, o.intensity, 0);
     for (uint32_t f = 0; f < o.face_count; ++f)
         if (scene.face_visible[f] == 1)
             queue_triangle(scene, o, f, int16_t(s));  // the last vertex's intensity, as it was
@@ -164,6 +155,62 @@ void project_visible_vertices(int count, const uint8_t* flags, const Vector3* in
     }
 #endif
     project_vertices(count - first, flags + first, in + first, out_view + first, m, out_screen + first);
+}
+
+int32_t light_vertices(uint32_t count, const uint8_t* flags, const Vector3* normals, const Vector3& light,
+                       uint8_t* intensity, int32_t last)
+{
+    uint32_t first = 0;
+#if TARVOK_SSE2
+    const __m128 lx = _mm_set1_ps(light.x), ly = _mm_set1_ps(light.y), lz = _mm_set1_ps(light.z);
+    const __m128 scale = _mm_set1_ps(255.0f);
+    const __m128i floor = _mm_set1_epi32(15);
+    for (; first + 4 <= count; first += 4) {
+        uint32_t any;
+        std::memcpy(&any, flags + first, 4);
+        if (any == 0)
+            continue;
+        const float* p = &normals[first].x;
+        const __m128 a = _mm_loadu_ps(p), b = _mm_loadu_ps(p + 4), c = _mm_loadu_ps(p + 8);
+        const __m128 x = _mm_shuffle_ps(a, _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 1, 2, 2)), _MM_SHUFFLE(2, 0, 3, 0));
+        const __m128 y = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 1, 1)),
+                                        _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 2, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 z = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 1, 2, 2)),
+                                        _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 0, 0)), _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(lx, x), _mm_mul_ps(ly, y)), _mm_mul_ps(lz, z));
+        // The truncating conversion gives INT32_MIN outside int32_t's range
+        // and for NaN, as truncate_float does.
+        const __m128i t = _mm_cvttps_epi32(_mm_mul_ps(dot, scale));
+        // Below 15 as a 16-bit value: 15.
+        const __m128i low = _mm_cmplt_epi32(_mm_srai_epi32(_mm_slli_epi32(t, 16), 16), floor);
+        const __m128i shade = _mm_or_si128(_mm_and_si128(low, floor), _mm_andnot_si128(low, t));
+        alignas(16) int32_t values[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(values), shade);
+        for (int j = 0; j < 4; ++j)
+            if (flags[first + j]) {
+                intensity[first + j] = uint8_t(values[j]);
+                last = values[j];
+            }
+    }
+#endif
+    return light_vertices_plain(count - first, flags + first, normals + first, light, intensity + first, last);
+}
+
+int32_t light_vertices_plain(uint32_t count, const uint8_t* flags, const Vector3* normals, const Vector3& light,
+                             uint8_t* intensity, int32_t last)
+{
+    const Vector3& l = light;
+    int32_t s = last;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!flags[i])
+            continue;
+        const Vector3& n = normals[i];
+        s = truncate_float((l.x * n.x + l.y * n.y + l.z * n.z) * 255.0f);
+        if (int16_t(s) < 15)
+            s = 15;
+        intensity[i] = uint8_t(s);
+    }
+    return s;
 }
 
 void mark_visible_faces(uint32_t face_count, uint8_t* visible, const Vector3& eye, const FacePlane* planes,

@@ -69,6 +69,43 @@ TEST(ObjectRender, VisibilityFourAtATimeMatchesTheFaceByFace)
     }
 }
 
+TEST(ObjectRender, ShadingFourAtATimeMatchesTheOneByOne)
+{
+    // Light along x: a normal's x sets 255 x the dot product. Values below
+    // the floor, in and past a byte, past 16 bits (whose low half is below
+    // 15), past int32_t's range, NaN, and random normals lit from a slant.
+    const float xs[] = {-1000.0f / 255, -0.001f, 0.0f, 14.9f / 255, 15.0f / 255, 0.5f, 1.0f, 256.5f / 255,
+                        300.0f / 255, 65540.0f / 255, 70000.0f / 255, 1e12f, std::nanf("")};
+    uint32_t seed = 5;
+    const auto unit = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1 << 24);
+    };
+    for (const uint32_t count : {0u, 3u, 13u, 101u}) {
+        std::vector<Vector3> normals(count);
+        std::vector<uint8_t> flags(count);
+        for (uint32_t i = 0; i < count; ++i) {
+            normals[i] = i < 26 ? Vector3{xs[i % 13], 0.3f, -0.2f}
+                                : Vector3{unit() * 2 - 1, unit() * 2 - 1, unit() * 2 - 1};
+            flags[i] = uint8_t(i % 13 == 12 || unit() < 0.6f ? 1 : 0);
+        }
+        for (const Vector3 light : {Vector3{1, 0, 0}, Vector3{0.48f, -0.6f, 0.64f}}) {
+            std::vector<uint8_t> fast(count, 7), plain(count, 7);
+            const int32_t last_fast = light_vertices(count, flags.data(), normals.data(), light, fast.data(), -3);
+            const int32_t last_plain =
+                light_vertices_plain(count, flags.data(), normals.data(), light, plain.data(), -3);
+            EXPECT_EQ(fast, plain) << count;
+            EXPECT_EQ(last_fast, last_plain) << count;
+        }
+    }
+    // Nothing flagged: the value handed in comes back.
+    const Vector3 n{1, 0, 0};
+    const uint8_t none = 0;
+    uint8_t out = 7;
+    EXPECT_EQ(light_vertices(1, &none, &n, n, &out, -3), -3);
+    EXPECT_EQ(out, 7);
+}
+
 TEST(ObjectRender, ProjectionFourAtATimeMatchesTheOneByOne)
 {
     ProjectionScale scale;
