@@ -54,9 +54,7 @@ void draw_entity_bump(ObjectScene& scene, const Entity& entity, const Vector3& e
     for (uint32_t i = 0; i < o.vertex_count; ++i)
         if (o.flags[i])
             environment_coordinates(o.vertices[i], o.normals[i], b, o.environment[2 * i], o.environment[2 * i + 1]);
-    for (uint32_t f = 0; f < o.face_count; ++f)
-        if (scene.face_visible[f] == 1)
-            queue_triangle(scene, o, f, 0);
+    queue_visible_faces(scene, o, 0);
     for (uint32_t c = 0; c < entity.child_count; ++c)
         draw_entity_bump(scene, *entity.children[c], a, b, false);
 }
@@ -74,9 +72,7 @@ void draw_entity_lit(ObjectScene& scene, const Entity& entity, const Vector3& ey
 
     transform_visible(scene, o, a);
     const int32_t s = light_vertices(o.vertex_count, o.flags, o.normals, l, o.intensity, 0);
-    for (uint32_t f = 0; f < o.face_count; ++f)
-        if (scene.face_visible[f] == 1)
-            queue_triangle(scene, o, f, int16_t(s));  // the last vertex's intensity, as it was
+    queue_visible_faces(scene, o, int16_t(s));  // the last vertex's intensity, as it was
     for (uint32_t c = 0; c < entity.child_count; ++c)
         draw_entity_lit(scene, *entity.children[c], a, l, false);
 }
@@ -292,6 +288,41 @@ void queue_triangle(ObjectScene& scene, Object3D& o, uint32_t face, int16_t shad
             t.shade = shade;
     }
     ++scene.queued;
+}
+
+void queue_visible_faces(ObjectScene& scene, Object3D& o, int16_t shade)
+{
+    // queue_triangle for each face, with the list's head and count, the pool
+    // and the flags held in locals rather than read back from the scene
+    // after every item written.
+    TriItem* head = scene.head;
+    uint32_t queued = scene.queued;
+    TriItem* const pool = scene.pool;
+    const uint8_t sort_flag = scene.sort_flag;
+    const uint8_t* const visible = scene.face_visible;
+    const Vector3* const view = o.view;
+    for (uint32_t face = 0; face < o.face_count; ++face) {
+        if (visible[face] != 1)
+            continue;
+        const int16_t* f = o.faces + 3 * face;
+        const float z0 = view[f[0]].z, z1 = view[f[1]].z, z2 = view[f[2]].z;
+        if (z0 < kNearDistance || z1 < kNearDistance || z2 < kNearDistance)
+            continue;
+        TriItem& t = pool[queued];
+        t.object = &o;
+        t.face = f;
+        t.next = head;
+        head = &t;
+        if (sort_flag != 0) {
+            t.key = uint16_t(truncate_float(z0 + z1 + z2));
+            t.material = o.materials[face];
+            if (sort_flag == 1)
+                t.shade = shade;
+        }
+        ++queued;
+    }
+    scene.head = head;
+    scene.queued = queued;
 }
 
 void sort_triangles(ObjectScene& scene)

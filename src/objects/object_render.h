@@ -43,6 +43,8 @@ int32_t light_vertices(uint32_t count, const uint8_t* flags, const Vector3* norm
 int32_t light_vertices_plain(uint32_t count, const uint8_t* flags, const Vector3* normals, const Vector3& light,
                              uint8_t* intensity, int32_t last);
 void queue_triangle(ObjectScene& scene, Object3D& object, uint32_t face, int16_t shade);
+// queue_triangle for every face marked 1 in scene.face_visible, in order.
+void queue_visible_faces(ObjectScene& scene, Object3D& object, int16_t shade);
 void sort_triangles(ObjectScene& scene);
 // Makes the three environment coordinates continuous across the 0/255 seam.
 void seam_step(int32_t& c0, int32_t& c1, int32_t& c2);

@@ -180,6 +180,59 @@ TEST(ObjectRender, SortIsFarToNearAndKeepsTheListOrderOfEqualKeys)
     EXPECT_EQ(order, (std::vector<int>{3, 1, 5, 2, 0, 4}));
 }
 
+TEST(ObjectRender, QueueingTheVisibleFacesMatchesQueueingThemOneByOne)
+{
+    // 40 faces over 4 vertices whose view z falls either side of the near
+    // distance, marked seen (1) or not (0, 2), under each sort flag.
+    TkmScene s = two_child_scene();
+    s.objects[0].faces.assign(40, {{0, 1, 2}});
+    for (size_t f = 0; f < 40; ++f)
+        s.objects[0].faces[f] = {{int16_t(f % 4), int16_t((f / 4) % 4), int16_t((f * 7 + 1) % 4)}};
+    s.objects[0].planes.assign(40, {{0, 0, 1, 0}});
+    s.objects[0].materials.assign(40, 0);
+    LoadedScene l(ObjectVariant::Bump, tkm_write(s));
+    ASSERT_EQ(l.result.status, OBJECT_OK);
+    ObjectScene& scene = *l.scene;
+    Object3D& o = scene.objects[0];
+    ASSERT_EQ(o.face_count, 40);
+    for (uint32_t f = 0; f < 40; ++f)
+        o.materials[f] = uint8_t(f % 3);
+    const float zs[4] = {300.25f, 5.0f, 4.99f, 1200.5f};
+    for (int i = 0; i < 4; ++i)
+        o.view[i] = {0, 0, zs[i]};
+    for (uint32_t f = 0; f < 40; ++f)
+        scene.face_visible[f] = uint8_t(f % 5 == 0 ? 2 : f % 3 == 0 ? 0 : 1);
+    struct Queued {
+        std::vector<uint8_t> pool;
+        ptrdiff_t head;
+        uint32_t queued;
+    };
+    const auto run = [&](bool one_by_one) {
+        std::memset(scene.pool, 0xA5, sizeof(TriItem) * scene.pool_size);
+        scene.head = &scene.pool[1];  // a list already begun
+        scene.queued = 2;
+        if (one_by_one) {
+            for (uint32_t f = 0; f < o.face_count; ++f)
+                if (scene.face_visible[f] == 1)
+                    queue_triangle(scene, o, f, 77);
+        } else {
+            queue_visible_faces(scene, o, 77);
+        }
+        const auto* bytes = reinterpret_cast<const uint8_t*>(scene.pool);
+        return Queued{std::vector<uint8_t>(bytes, bytes + sizeof(TriItem) * scene.pool_size), scene.head - scene.pool,
+                      scene.queued};
+    };
+    for (const uint8_t flag : {0, 1, 5}) {
+        scene.sort_flag = flag;
+        const Queued fast = run(false), plain = run(true);
+        EXPECT_EQ(fast.pool, plain.pool) << int(flag);
+        EXPECT_EQ(fast.head, plain.head) << int(flag);
+        EXPECT_EQ(fast.queued, plain.queued) << int(flag);
+        EXPECT_GT(fast.queued, 5u) << int(flag);
+        EXPECT_LT(fast.queued, 2u + 40u) << int(flag);
+    }
+}
+
 TEST(ObjectRender, FacesReachingNearerThanTheNearDistanceAreDropped)
 {
     LoadedScene l(ObjectVariant::Bump, tkm_write(two_child_scene()));
