@@ -40,6 +40,20 @@ void transform_visible(ObjectScene& scene, Object3D& o, const Vector3& eye_local
     project_visible_vertices(o.vertex_count, o.flags, o.vertices, o.view, o.world, o.screen);
 }
 
+#if TARVOK_SSE2
+// Four vectors, x y z each, as the x, y and z of all four.
+inline void load_four(const Vector3* v, __m128& x, __m128& y, __m128& z)
+{
+    const float* p = &v->x;
+    const __m128 a = _mm_loadu_ps(p), b = _mm_loadu_ps(p + 4), c = _mm_loadu_ps(p + 8);
+    x = _mm_shuffle_ps(a, _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 1, 2, 2)), _MM_SHUFFLE(2, 0, 3, 0));
+    y = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 1, 1)), _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 2, 3, 3)),
+                       _MM_SHUFFLE(2, 0, 2, 0));
+    z = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 1, 2, 2)), _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 0, 0)),
+                       _MM_SHUFFLE(2, 0, 2, 0));
+}
+#endif
+
 void draw_entity_bump(ObjectScene& scene, const Entity& entity, const Vector3& eye, const Vector3& light, bool top)
 {
     Object3D& o = entity_object(scene, entity);
@@ -120,14 +134,8 @@ void project_visible_vertices(int count, const uint8_t* flags, const Vector3* in
         std::memcpy(&any, flags + first, 4);
         if (any == 0)
             continue;
-        // Four vertices, x y z each, as x, y and z of all four.
-        const float* p = &in[first].x;
-        const __m128 a = _mm_loadu_ps(p), b = _mm_loadu_ps(p + 4), c = _mm_loadu_ps(p + 8);
-        const __m128 x = _mm_shuffle_ps(a, _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 1, 2, 2)), _MM_SHUFFLE(2, 0, 3, 0));
-        const __m128 y = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 1, 1)),
-                                        _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 2, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0));
-        const __m128 z = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 1, 2, 2)),
-                                        _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 0, 0)), _MM_SHUFFLE(2, 0, 2, 0));
+        __m128 x, y, z;
+        load_four(in + first, x, y, z);
         // point_transform's sums, left to right.
         const auto row = [&](__m128 r0, __m128 r1, __m128 r2, __m128 t) {
             return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, r0), _mm_mul_ps(y, r1)), _mm_mul_ps(z, r2)), t);
@@ -166,13 +174,8 @@ int32_t light_vertices(uint32_t count, const uint8_t* flags, const Vector3* norm
         std::memcpy(&any, flags + first, 4);
         if (any == 0)
             continue;
-        const float* p = &normals[first].x;
-        const __m128 a = _mm_loadu_ps(p), b = _mm_loadu_ps(p + 4), c = _mm_loadu_ps(p + 8);
-        const __m128 x = _mm_shuffle_ps(a, _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 1, 2, 2)), _MM_SHUFFLE(2, 0, 3, 0));
-        const __m128 y = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 1, 1)),
-                                        _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 2, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0));
-        const __m128 z = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 1, 2, 2)),
-                                        _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 0, 0)), _MM_SHUFFLE(2, 0, 2, 0));
+        __m128 x, y, z;
+        load_four(normals + first, x, y, z);
         const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(lx, x), _mm_mul_ps(ly, y)), _mm_mul_ps(lz, z));
         // The truncating conversion gives INT32_MIN outside int32_t's range
         // and for NaN, as truncate_float does.
