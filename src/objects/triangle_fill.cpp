@@ -571,6 +571,12 @@ void fill_shaded_list(const TriItem* head, Material* const* materials, uint32_t 
         fill_list<false>(head, materials, material_count, frame);
 }
 
+void fill_shaded_list_baseline(const TriItem* head, Material* const* materials, uint32_t material_count,
+                               uint16_t* frame)
+{
+    fill_list<false>(head, materials, material_count, frame);
+}
+
 void fill_shaded_list_plain(const TriItem* head, Material* const* materials, uint32_t material_count,
                             uint16_t* frame)
 {

@@ -47,6 +47,9 @@ struct Material;
 void fill_shaded_list(const TriItem* head, Material* const* materials, uint32_t material_count, uint16_t* frame);
 void fill_shaded_list_plain(const TriItem* head, Material* const* materials, uint32_t material_count,
                             uint16_t* frame);
+// fill_shaded_list without the instructions it picks by processor.
+void fill_shaded_list_baseline(const TriItem* head, Material* const* materials, uint32_t material_count,
+                               uint16_t* frame);
 // fill_shaded_triangle without the instructions it picks by processor at run
 // time (what it runs on a processor without BMI2).
 void fill_shaded_triangle_baseline(const ShadedVertex vertices[3], const uint8_t* texture, uint16_t* frame);

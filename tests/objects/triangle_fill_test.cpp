@@ -206,10 +206,12 @@ TEST(TriangleFill, ShadedListMatchesItsTwinTriangleByTriangle)
         items[n] = {&mesh.object, mesh.faces.data() + 3 * (n / 2), 0, 0, uint8_t(r.range(0, kMaterials + 1)),
                     n + 1 < items.size() ? &items[n + 1] : nullptr};
     }
-    std::vector<uint16_t> fast(kW * kH, 0), plain(kW * kH, 0);
+    std::vector<uint16_t> fast(kW * kH, 0), plain(kW * kH, 0), baseline(kW * kH, 0);
     fill_shaded_list(items.data(), table, kMaterials, fast.data());
     fill_shaded_list_plain(items.data(), table, kMaterials, plain.data());
+    fill_shaded_list_baseline(items.data(), table, kMaterials, baseline.data());
     EXPECT_EQ(std::memcmp(fast.data(), plain.data(), fast.size() * 2), 0);
+    EXPECT_EQ(std::memcmp(baseline.data(), plain.data(), fast.size() * 2), 0);
     size_t touched = 0;
     for (uint16_t p : fast)
         touched += p != 0;
