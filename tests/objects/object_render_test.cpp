@@ -106,6 +106,13 @@ TEST(ObjectRender, ShadingFourAtATimeMatchesTheOneByOne)
     EXPECT_EQ(out, 7);
 }
 
+// Whether two arrays hold the same bytes (floats compared bit for bit).
+template <typename T>
+bool same_bytes(const std::vector<T>& a, const std::vector<T>& b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), sizeof(T) * a.size()) == 0);
+}
+
 TEST(ObjectRender, ProjectionFourAtATimeMatchesTheOneByOne)
 {
     ProjectionScale scale;
@@ -139,9 +146,8 @@ TEST(ObjectRender, ProjectionFourAtATimeMatchesTheOneByOne)
         std::vector<ScreenPoint> screen_fast(size_t(count), {9, 9}), screen_plain(size_t(count), {9, 9});
         project_visible_vertices(count, flags.data(), in.data(), view_fast.data(), m, screen_fast.data());
         project_vertices(count, flags.data(), in.data(), view_plain.data(), m, screen_plain.data());
-        EXPECT_EQ(std::memcmp(view_fast.data(), view_plain.data(), sizeof(Vector3) * size_t(count)), 0) << count;
-        EXPECT_EQ(std::memcmp(screen_fast.data(), screen_plain.data(), sizeof(ScreenPoint) * size_t(count)), 0)
-            << count;
+        EXPECT_TRUE(same_bytes(view_fast, view_plain)) << count;
+        EXPECT_TRUE(same_bytes(screen_fast, screen_plain)) << count;
         // Flagged vertices written, the others left alone.
         int flagged = 0, written = 0;
         for (int i = 0; i < count; ++i) {
