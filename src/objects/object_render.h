@@ -26,7 +26,25 @@ void draw_shaded_triangles(ObjectScene& scene, uint16_t* frame);
 void compose_entity(ObjectScene& scene, const Entity& entity, const Matrix4& parent, bool top);
 void mark_visible_faces(uint32_t face_count, uint8_t* visible, const Vector3& eye, const FacePlane* planes,
                         const int16_t* faces, uint8_t* vertex_flags);
+// The same face by face; mark_visible_faces takes four at a time where SSE2 is
+// there, with the same sums in the same order.
+void mark_visible_faces_plain(uint32_t face_count, uint8_t* visible, const Vector3& eye, const FacePlane* planes,
+                              const int16_t* faces, uint8_t* vertex_flags);
+// project_vertices four vertices at a time where SSE2 is there: the same
+// single-precision operations in the same order, so the same results.
+void project_visible_vertices(int count, const uint8_t* flags, const Vector3* in, Vector3* out_view,
+                              const Matrix4& m, ScreenPoint* out_screen);
+// The lit variant's shading: for each flagged vertex, 255 x (light . normal)
+// truncated, raised to 15 where its low 16 bits are below 15, stored as a
+// byte. Returns the last flagged vertex's value (last when none is flagged).
+// The fast form takes four vertices at a time where SSE2 is there.
+int32_t light_vertices(uint32_t count, const uint8_t* flags, const Vector3* normals, const Vector3& light,
+                       uint8_t* intensity, int32_t last);
+int32_t light_vertices_plain(uint32_t count, const uint8_t* flags, const Vector3* normals, const Vector3& light,
+                             uint8_t* intensity, int32_t last);
 void queue_triangle(ObjectScene& scene, Object3D& object, uint32_t face, int16_t shade);
+// queue_triangle for every face marked 1 in scene.face_visible, in order.
+void queue_visible_faces(ObjectScene& scene, Object3D& object, int16_t shade);
 void sort_triangles(ObjectScene& scene);
 // Makes the three environment coordinates continuous across the 0/255 seam.
 void seam_step(int32_t& c0, int32_t& c1, int32_t& c2);

@@ -271,7 +271,7 @@ inline size_t texel_index(uint32_t t)
 
 // Returns false when the triangle is not for this path.
 template <bool Extract>
-bool fill(const ShadedVertex vertices[3], const uint8_t* image, uint16_t* frame)
+[[gnu::always_inline]] inline bool fill(const ShadedVertex vertices[3], const uint8_t* image, uint16_t* frame)
 {
     ShadedMaps maps = shaded_maps(image);
 #if TARVOK_SSE2
@@ -476,14 +476,66 @@ void fill_bump_triangle_plain(const BumpVertex vertices[3], const uint8_t* maps,
 
 namespace {
 
-template <bool Extract>
-void fill_shaded(const ShadedVertex vertices[3], const uint8_t* texture, uint16_t* frame)
+// The triangles outside the 32-bit path's range, out of line.
+[[gnu::noinline]] void fill_shaded_large(const ShadedVertex vertices[3], const uint8_t* texture, uint16_t* frame)
 {
-    if (small::fill<Extract>(vertices, texture, frame))
-        return;
     ShadedFastKernel kernel{shaded_maps(texture), frame};
     raster::fill_triangle<3, true>(shaded_vertex(vertices[0]), shaded_vertex(vertices[1]), shaded_vertex(vertices[2]),
                                    kShadedShifts, kernel);
+}
+
+template <bool Extract>
+[[gnu::always_inline]] inline void fill_shaded(const ShadedVertex vertices[3], const uint8_t* texture, uint16_t* frame)
+{
+    if (!small::fill<Extract>(vertices, texture, frame))
+        fill_shaded_large(vertices, texture, frame);
+}
+
+// The vertices of a queued triangle as the fillers take them.
+inline void gather_shaded(const TriItem& t, ShadedVertex v[3])
+{
+    const Object3D& o = *t.object;
+    for (int k = 0; k < 3; ++k) {
+        const int i = t.face[k];
+        v[k] = {o.screen[i].x, o.screen[i].y, o.mapping[2 * i], o.mapping[2 * i + 1], o.intensity[i]};
+    }
+}
+
+// What the gather of a queued triangle will read, fetched ahead into the cache.
+inline void prefetch_vertices(const TriItem& t)
+{
+    const Object3D& o = *t.object;
+    for (int k = 0; k < 3; ++k) {
+        const int i = t.face[k];
+        __builtin_prefetch(&o.screen[i]);
+        __builtin_prefetch(&o.mapping[2 * i]);
+        __builtin_prefetch(&o.intensity[i]);
+    }
+}
+
+// The list walked with the filler inlined: no call, no entry and exit, and no
+// choice of form per triangle. The sorted list visits the vertices in no
+// order the cache foresees, so each triangle fetches ahead: the item three
+// places on, the face of the one after next (its item fetched a triangle
+// ago) and the vertices of the next (its face fetched a triangle ago).
+template <bool Extract>
+void fill_list(const TriItem* head, Material* const* materials, uint32_t material_count, uint16_t* frame)
+{
+    for (const TriItem* t = head; t; t = t->next) {
+        if (const TriItem* n1 = t->next) {
+            prefetch_vertices(*n1);
+            if (const TriItem* n2 = n1->next) {
+                __builtin_prefetch(n2->face);
+                __builtin_prefetch(n2->next);
+            }
+        }
+        const uint8_t m = t->material;
+        if (m == 0 || m > material_count)
+            continue;
+        ShadedVertex v[3];
+        gather_shaded(*t, v);
+        fill_shaded<Extract>(v, materials[m - 1]->texture, frame);
+    }
 }
 
 }  // namespace
@@ -504,6 +556,38 @@ void fill_shaded_triangle(const ShadedVertex vertices[3], const uint8_t* texture
 void fill_shaded_triangle_baseline(const ShadedVertex vertices[3], const uint8_t* texture, uint16_t* frame)
 {
     fill_shaded<false>(vertices, texture, frame);
+}
+
+void fill_shaded_list(const TriItem* head, Material* const* materials, uint32_t material_count, uint16_t* frame)
+{
+#if TARVOK_SSE2
+    static const bool extract = has_fast_bit_extract();  // once, at the first call
+#else
+    constexpr bool extract = false;
+#endif
+    if (extract)
+        fill_list<true>(head, materials, material_count, frame);
+    else
+        fill_list<false>(head, materials, material_count, frame);
+}
+
+void fill_shaded_list_baseline(const TriItem* head, Material* const* materials, uint32_t material_count,
+                               uint16_t* frame)
+{
+    fill_list<false>(head, materials, material_count, frame);
+}
+
+void fill_shaded_list_plain(const TriItem* head, Material* const* materials, uint32_t material_count,
+                            uint16_t* frame)
+{
+    for (const TriItem* t = head; t; t = t->next) {
+        const uint8_t m = t->material;
+        if (m == 0 || m > material_count)
+            continue;
+        ShadedVertex v[3];
+        gather_shaded(*t, v);
+        fill_shaded_triangle_plain(v, materials[m - 1]->texture, frame);
+    }
 }
 
 void fill_shaded_triangle_plain(const ShadedVertex vertices[3], const uint8_t* texture, uint16_t* frame)

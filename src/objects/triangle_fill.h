@@ -38,6 +38,18 @@ void fill_bump_triangle_plain(const BumpVertex vertices[3], const uint8_t* maps,
 // image (palette converted).
 void fill_shaded_triangle(const ShadedVertex vertices[3], const uint8_t* texture, uint16_t* frame);
 void fill_shaded_triangle_plain(const ShadedVertex vertices[3], const uint8_t* texture, uint16_t* frame);
+// The lit figure's draw list from head on, in its order: every triangle with
+// a material of 1 to material_count filled by fill_shaded_triangle from its
+// object's screen points, mapping and intensities; the plain form calls
+// fill_shaded_triangle_plain, triangle by triangle.
+struct TriItem;
+struct Material;
+void fill_shaded_list(const TriItem* head, Material* const* materials, uint32_t material_count, uint16_t* frame);
+void fill_shaded_list_plain(const TriItem* head, Material* const* materials, uint32_t material_count,
+                            uint16_t* frame);
+// fill_shaded_list without the instructions it picks by processor.
+void fill_shaded_list_baseline(const TriItem* head, Material* const* materials, uint32_t material_count,
+                               uint16_t* frame);
 // fill_shaded_triangle without the instructions it picks by processor at run
 // time (what it runs on a processor without BMI2).
 void fill_shaded_triangle_baseline(const ShadedVertex vertices[3], const uint8_t* texture, uint16_t* frame);

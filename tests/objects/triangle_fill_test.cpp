@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -157,6 +158,68 @@ TEST(TriangleFill, ShadedFillerMatchesItsTwinAtTheLimitsOfItsFixedPointRange)
     for (uint16_t p : fast)
         touched += p != 0;
     EXPECT_GT(touched, size_t(kW * kH / 2));
+}
+
+TEST(TriangleFill, ShadedListMatchesItsTwinTriangleByTriangle)
+{
+    // Two objects of small triangles, as the figure's are, most inside the
+    // picture, some across its edges, a few beyond the 32-bit path's range;
+    // materials 0 and past the table are not drawn.
+    Lcg r;
+    constexpr int kFaces = 500, kMaterials = 3;
+    std::vector<uint8_t> textures[kMaterials];
+    Material materials[kMaterials] = {};
+    Material* table[kMaterials];
+    for (int m = 0; m < kMaterials; ++m) {
+        textures[m] = random_shaded_texture(r);
+        materials[m].texture = textures[m].data();
+        table[m] = &materials[m];
+    }
+    struct Mesh {
+        std::vector<ScreenPoint> screen = std::vector<ScreenPoint>(3 * kFaces);
+        std::vector<int32_t> mapping = std::vector<int32_t>(6 * kFaces);
+        std::vector<uint8_t> intensity = std::vector<uint8_t>(3 * kFaces);
+        std::vector<int16_t> faces = std::vector<int16_t>(3 * kFaces);
+        Object3D object = {};
+    } meshes[2];
+    for (Mesh& mesh : meshes) {
+        for (int f = 0; f < kFaces; ++f) {
+            const bool far = r.range(0, 60) == 0;
+            const int cx = r.range(-20, kW + 20), cy = r.range(-20, kH + 20), spread = far ? 20000 : 12;
+            for (int k = 0; k < 3; ++k) {
+                const int i = 3 * (kFaces - 1 - f) + (k + f) % 3;  // vertices in no particular order
+                mesh.faces[size_t(3 * f + k)] = int16_t(i);
+                mesh.screen[size_t(i)] = {cx + r.range(-spread, spread), cy + r.range(-spread, spread)};
+                mesh.mapping[size_t(2 * i)] = r.range(-400, 700);
+                mesh.mapping[size_t(2 * i + 1)] = r.range(0, 30) == 0 ? r.range(-40000, 40000) : r.range(-400, 700);
+                mesh.intensity[size_t(i)] = uint8_t(r.range(15, 255));
+            }
+        }
+        mesh.object.screen = mesh.screen.data();
+        mesh.object.mapping = mesh.mapping.data();
+        mesh.object.intensity = mesh.intensity.data();
+        mesh.object.faces = mesh.faces.data();
+    }
+    std::vector<TriItem> items(2 * kFaces);
+    for (size_t n = 0; n < items.size(); ++n) {
+        Mesh& mesh = meshes[n % 2];
+        items[n] = {&mesh.object, mesh.faces.data() + 3 * (n / 2), 0, 0, uint8_t(r.range(0, kMaterials + 1)),
+                    n + 1 < items.size() ? &items[n + 1] : nullptr};
+    }
+    std::vector<uint16_t> fast(kW * kH, 0), plain(kW * kH, 0), baseline(kW * kH, 0);
+    fill_shaded_list(items.data(), table, kMaterials, fast.data());
+    fill_shaded_list_plain(items.data(), table, kMaterials, plain.data());
+    fill_shaded_list_baseline(items.data(), table, kMaterials, baseline.data());
+    EXPECT_EQ(std::memcmp(fast.data(), plain.data(), fast.size() * 2), 0);
+    EXPECT_EQ(std::memcmp(baseline.data(), plain.data(), fast.size() * 2), 0);
+    size_t touched = 0;
+    for (uint16_t p : fast)
+        touched += p != 0;
+    EXPECT_GT(touched, size_t(20000));
+    // Only materials 1 to 3 are drawn: with none of them, nothing is.
+    std::vector<uint16_t> none(kW * kH, 0);
+    fill_shaded_list(items.data(), table, 0, none.data());
+    EXPECT_EQ(std::count(none.begin(), none.end(), 0), std::ptrdiff_t(none.size()));
 }
 
 // A shaded texture whose every texel is colour 1 and whose palette entry 1 is
