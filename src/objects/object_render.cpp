@@ -317,7 +317,7 @@ void queue_visible_faces(ObjectScene& scene, Object3D& o, int16_t shade)
         t.next = head;
         head = &t;
         if (sort_flag != 0) {
-            t.key = uint16_t(truncate_float(z0 + z1 + z2));
+            t.key = uint16_t(truncate_float(z0 + z1 + z2));  // kept as 16 bits: far keys wrap
             t.material = o.materials[face];
             if (sort_flag == 1)
                 t.shade = shade;
