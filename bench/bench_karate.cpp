@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench_reference.h"
+#include "karate_figure.h"
 #include "data/archive.h"
 #include "driver/frame_contract.h"
 #include "driver/widen.h"
@@ -43,22 +44,11 @@ void BM_KaratekaFrame(benchmark::State& state)
     init_surface_cache(133120);
     convert_texture_pal();
 
-    auto* scene = new ObjectScene;
-    object_scene_reset(*scene, ObjectVariant::Lit);
-    scene->sort_flag = 5;
-    uint8_t* tkm = archive_extract("karate.tkm");
-    uint8_t* seq = archive_extract("karate.seq");
-    uint8_t* cam = archive_extract("karate.cam");
-    Sequence sequence;
-    ObjectCamera camera;
-    bool no_memory = false;
-    const bool ok = tkm && seq && cam &&
-                    load_object(*scene, tkm, archive_file_size("karate.tkm"), 0, 0, 0, archive_material_source())
-                            .status == OBJECT_OK &&
-                    open_sequence(sequence, seq, archive_file_size("karate.seq"), SequenceLayout::Compact, *scene) &&
-                    open_object_camera(camera, cam, archive_file_size("karate.cam"), no_memory);
-    std::free(tkm);
-    std::free(cam);
+    KarateFigure figure_files;
+    ObjectScene* const scene = figure_files.scene;
+    Sequence& sequence = figure_files.sequence;
+    ObjectCamera& camera = figure_files.camera;
+    const bool ok = figure_files.ok;
     if (!ok) {
         state.SkipWithError("the figure's files did not load");
     } else {
@@ -116,10 +106,6 @@ void BM_KaratekaFrame(benchmark::State& state)
         state.counters["sort_us"] = sort_t / double(state.iterations()) * 1e6;
         state.counters["surface_builds"] = double(builds) / double(state.iterations());
     }
-    std::free(seq);
-    free_object_camera(camera);
-    object_scene_free(*scene);
-    delete scene;
     shut_down_world();
 }
 BENCHMARK(BM_KaratekaFrame)->UseManualTime()->Iterations(150);

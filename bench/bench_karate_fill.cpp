@@ -11,6 +11,7 @@
 
 #include "base/program_state.h"
 #include "bench_reference.h"
+#include "karate_figure.h"
 #include "data/archive.h"
 #include "objects/object_render.h"
 #include "objects/object_sequence.h"
@@ -76,27 +77,17 @@ void BM_KaratekaFill(benchmark::State& state)
         state.SkipWithError("no tarvok.dat");
         return;
     }
-    auto* scene = new ObjectScene;
-    object_scene_reset(*scene, ObjectVariant::Lit);
-    scene->sort_flag = 5;
-    uint8_t* tkm = archive_extract("karate.tkm");
-    uint8_t* seq = archive_extract("karate.seq");
-    uint8_t* cam = archive_extract("karate.cam");
-    Sequence sequence;
-    ObjectCamera camera;
-    bool no_memory = false;
-    const bool ok = tkm && seq && cam &&
-                    load_object(*scene, tkm, archive_file_size("karate.tkm"), 0, 0, 0, archive_material_source())
-                            .status == OBJECT_OK &&
-                    open_sequence(sequence, seq, archive_file_size("karate.seq"), SequenceLayout::Compact, *scene) &&
-                    open_object_camera(camera, cam, archive_file_size("karate.cam"), no_memory);
+    KarateFigure figure;
+    ObjectScene* const scene = figure.scene;
+    Sequence& sequence = figure.sequence;
+    const bool ok = figure.ok;
     std::vector<RecordedFrame> frames(ok ? kRecordedFrames : 0);
     if (ok) {
         const uint32_t step = std::max<uint32_t>(1, sequence.frame_count / (kRecordedFrames + 1));
         for (RecordedFrame& r : frames) {
             sequence.accumulator = float(step);
             apply_due_frames(sequence, *scene);
-            set_object_camera(camera, sequence.frame, *scene);
+            set_object_camera(figure.camera, sequence.frame, *scene);
             draw_lit_scene(*scene);
             sort_triangles(*scene);
             record(*scene, r);
@@ -122,12 +113,6 @@ void BM_KaratekaFill(benchmark::State& state)
         state.counters["triangles"] = double(triangles) / double(state.iterations());
         state.counters["picture"] = double(hash);
     }
-    std::free(tkm);
-    std::free(seq);
-    std::free(cam);
-    free_object_camera(camera);
-    object_scene_free(*scene);
-    delete scene;
 }
 BENCHMARK(BM_KaratekaFill)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
