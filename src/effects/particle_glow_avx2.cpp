@@ -70,6 +70,11 @@ __attribute__((target("avx2,bmi,bmi2"))) void glow_tiles_avx2(uint16_t* at, size
         for (int k = begin; k < end; ++k) {
             // The blob's bytes widened as they are read: half the bytes of
             // a widened copy, and fewer reads that straddle cache lines.
+            // (Measured and left out: widening by a broadcast and a byte
+            // shuffle, or some rows by multiplies against 1, 0, 1, 0 ...,
+            // two blobs a step, and the tile's sums not even loaded all
+            // left this loop's time as it was: the widening is not what
+            // holds it back.)
             const uint8_t* s = blob + entry[k];
 #pragma GCC unroll 8
             for (int i = 0; i < rows; ++i)
@@ -111,7 +116,13 @@ __attribute__((target("avx2,bmi,bmi2"))) inline __m256i entry_quad(const GlowSce
 // into place and merged. (Measured and left out: a shorter path for groups
 // that only one system lights was slower, too few groups of sixteen are;
 // one that takes a system whose sixteen pixels are all low from its block
-// tables and looks up only the other's gained nothing.)
+// tables and looks up only the other's gained nothing, and measured again
+// (either system from its block tables) was slower; gathering each system's
+// RGB565 colours from its ramp, four gathers a group, and weighting the
+// channels sixteen at a time was slower by a tenth; summing the entries
+// in general registers and reading the sums back from the stack was
+// slower by a fifth, the reads waiting on four stores each; reading the
+// indices back from the stack instead of moving them out gained nothing.)
 __attribute__((target("avx2,bmi,bmi2"))) inline __m256i mixed_colours(const GlowScene& glow, __m256i ia, __m256i ib)
 {
     const __m128i a_low = _mm256_castsi256_si128(ia), a_high = _mm256_extracti128_si256(ia, 1);
