@@ -646,12 +646,7 @@ void glow_release(GlowScene& glow)
     std::free(glow.wide_offset);
     std::free(glow.tile_blob);
     std::free(glow.tile_span);
-    for (GlowSystem* system : {&glow.a, &glow.b}) {
-        std::free(system->tile_entry);
-        std::free(system->tile_first);
-        std::free(system->tile_order);
-        std::free(system->tile_count);
-        std::free(system->tile_length);
-    }
+    free_tile_lists(glow.a);
+    free_tile_lists(glow.b);
     glow = GlowScene{};
 }

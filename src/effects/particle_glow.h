@@ -187,6 +187,8 @@ void compose_glow_plain(GlowScene& glow, uint16_t* picture);
 // screen is no whole number of tiles or the blob is empty). False when
 // memory runs out.
 bool make_tile_blob(GlowScene& glow);
+// Frees a system's tiled-sweep lists and leaves their pointers null.
+void free_tile_lists(GlowSystem& system);
 // Sorts a system's recorded blobs into the tiled sweep's lists.
 void sort_into_strips(const GlowScene& glow, GlowSystem& system);
 // A strip's tiles one value at a time (the arguments of GlowKernels::tiles),

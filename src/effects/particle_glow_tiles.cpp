@@ -31,6 +31,20 @@ CellRange cells_for_tile(const GlowScene& glow, int c)
 
 }  // namespace
 
+void free_tile_lists(GlowSystem& system)
+{
+    std::free(system.tile_entry);
+    std::free(system.tile_first);
+    std::free(system.tile_order);
+    std::free(system.tile_count);
+    std::free(system.tile_length);
+    system.tile_entry = nullptr;
+    system.tile_first = nullptr;
+    system.tile_order = nullptr;
+    system.tile_count = nullptr;
+    system.tile_length = nullptr;
+}
+
 bool make_tile_blob(GlowScene& glow)
 {
     glow.tile_strips = 0;
@@ -70,11 +84,7 @@ bool make_tile_blob(GlowScene& glow)
         glow.tile_span[2 * c + 1] = range.low > range.high ? range.low * int(lanes) : (range.high + 1) * int(lanes);
     }
     for (GlowSystem* system : {&glow.a, &glow.b}) {
-        std::free(system->tile_entry);
-        std::free(system->tile_first);
-        std::free(system->tile_order);
-        std::free(system->tile_count);
-        std::free(system->tile_length);
+        free_tile_lists(*system);
         system->tile_entry = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * size_t(kGlowParticles) * lanes));
         system->tile_first = static_cast<int*>(std::malloc(sizeof(int) * (cells + 1) * lanes));
         system->tile_order = static_cast<int16_t*>(std::malloc(sizeof(int16_t) * size_t(kGlowParticles)));

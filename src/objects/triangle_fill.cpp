@@ -538,15 +538,23 @@ void fill_list(const TriItem* head, Material* const* materials, uint32_t materia
     }
 }
 
+// Whether the fillers take the bit-extraction form: asked once, at the
+// first call.
+bool bit_extract_is_fast()
+{
+#if TARVOK_SSE2
+    static const bool fast = has_fast_bit_extract();
+    return fast;
+#else
+    return false;
+#endif
+}
+
 }  // namespace
 
 void fill_shaded_triangle(const ShadedVertex vertices[3], const uint8_t* texture, uint16_t* frame)
 {
-#if TARVOK_SSE2
-    static const bool extract = has_fast_bit_extract();  // once, at the first call
-#else
-    constexpr bool extract = false;
-#endif
+    const bool extract = bit_extract_is_fast();
     if (extract)
         fill_shaded<true>(vertices, texture, frame);
     else
@@ -560,11 +568,7 @@ void fill_shaded_triangle_baseline(const ShadedVertex vertices[3], const uint8_t
 
 void fill_shaded_list(const TriItem* head, Material* const* materials, uint32_t material_count, uint16_t* frame)
 {
-#if TARVOK_SSE2
-    static const bool extract = has_fast_bit_extract();  // once, at the first call
-#else
-    constexpr bool extract = false;
-#endif
+    const bool extract = bit_extract_is_fast();
     if (extract)
         fill_list<true>(head, materials, material_count, frame);
     else
