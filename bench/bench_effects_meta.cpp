@@ -369,6 +369,22 @@ void compose_bench(benchmark::State& state, const char* form = nullptr)
     std::memcpy(glow.a.intensity, a.data(), pixels * 2);
     std::memcpy(glow.b.intensity, b.data(), pixels * 2);
 }
+// Both systems' recorded blobs sorted into the tiled sweep's strip lists.
+void BM_GlowSortIntoStrips(benchmark::State& state)
+{
+    GlowScene& glow = flowing_glow();
+    if (glow.tile_strips == 0) {
+        state.SkipWithError("no tiled sweep on this screen");
+        return;
+    }
+    for (auto _ : state) {
+        for (GlowSystem* system : {&glow.a, &glow.b})
+            sort_into_strips(glow, *system);
+        benchmark::ClobberMemory();
+    }
+    state.counters["blobs"] = double(glow.a.splat_count + glow.b.splat_count);
+}
+BENCHMARK(BM_GlowSortIntoStrips);
 void BM_ComposeGlowFast(benchmark::State& state) { compose_bench<compose_glow>(state); }
 BENCHMARK(BM_ComposeGlowFast);
 void BM_ComposeGlowSse2(benchmark::State& state) { compose_bench<compose_glow>(state, "sse2"); }

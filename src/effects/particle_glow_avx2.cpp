@@ -74,7 +74,14 @@ __attribute__((target("avx2,bmi,bmi2"))) void glow_tiles_avx2(uint16_t* at, size
             // shuffle, or some rows by multiplies against 1, 0, 1, 0 ...,
             // two blobs a step, and the tile's sums not even loaded all
             // left this loop's time as it was: the widening is not what
-            // holds it back.)
+            // holds it back. Nor are the adds: without the reads the loop
+            // takes under half its time. A copy of the blob for each of
+            // the sixteen shifts, its columns in blocks of sixteen with the
+            // rows of a block one after another, its values over five
+            // (they are multiples of five up to fifty), so that a tile
+            // sums up to 25 blobs in bytes four 32-byte reads a blob and
+            // widens once, gained about a tenth of this loop: the 52 KB of
+            // copies do not stay in the first-level cache.)
             const uint8_t* s = blob + entry[k];
 #pragma GCC unroll 8
             for (int i = 0; i < rows; ++i)
@@ -122,7 +129,11 @@ __attribute__((target("avx2,bmi,bmi2"))) inline __m256i entry_quad(const GlowSce
 // channels sixteen at a time was slower by a tenth; summing the entries
 // in general registers and reading the sums back from the stack was
 // slower by a fifth, the reads waiting on four stores each; reading the
-// indices back from the stack instead of moving them out gained nothing.)
+// indices back from the stack instead of moving them out gained nothing;
+// computing the channels instead, each ramp segment's linear step with its
+// division made a 16-bit multiplication (exact for every entry, the
+// segment's constants picked by byte shuffles), was no faster for either
+// system or both, about 90 vector operations a group against the lookups.)
 __attribute__((target("avx2,bmi,bmi2"))) inline __m256i mixed_colours(const GlowScene& glow, __m256i ia, __m256i ib)
 {
     const __m128i a_low = _mm256_castsi256_si128(ia), a_high = _mm256_extracti128_si256(ia, 1);

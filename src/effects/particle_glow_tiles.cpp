@@ -128,16 +128,39 @@ void append_to_strips(const GlowScene& glow, GlowSystem& system, const int* coun
             const int t0 = int(unsigned(y + top) / rows), t1 = int(unsigned(y + bottom) / rows);
             // The tiled blob's row for the first row of strip t0, and its
             // column for the strips' first column.
-            int32_t entry = int32_t((rows * t0 - y - top + rows - 1) * stride + left - x);
+            const int32_t entry = int32_t((rows * t0 - y - top + rows - 1) * stride + left - x);
+            if constexpr (Sure > 0) {
+                // Every strip's place read before any is written: a fifth
+                // less time than place by place, each write waiting on the
+                // one before to know it did not change the next length.
+                static_assert(Reach == Sure + 1, "one strip that only some blobs reach, so no two places alike");
+                const int last = t0 + Sure <= t1 ? t0 + Sure : strips;
+                int* __restrict own = length + t0;
+                int place[Sure];
+#pragma GCC unroll 8
+                for (int j = 0; j < Sure; ++j)
+                    place[j] = own[j];
+                const int spare = length[last];
+#pragma GCC unroll 8
+                for (int j = 0; j < Sure; ++j)
+                    own[j] = place[j] + 1;
+                length[last] = spare + 1;
+                int32_t* __restrict at = entries + size_t(t0) * kGlowParticles;
+#pragma GCC unroll 8
+                for (int j = 0; j < Sure; ++j)
+                    at[size_t(j) * kGlowParticles + size_t(place[j])] = entry + j * step;
+                entries[size_t(last) * kGlowParticles + size_t(spare)] = entry + Sure * step;
+                continue;
+            }
             int j = 0;
-            for (; j < sure; ++j, entry += step)
-                entries[size_t(t0 + j) * kGlowParticles + size_t(length[t0 + j]++)] = entry;
+            for (int32_t at = entry; j < sure; ++j, at += step)
+                entries[size_t(t0 + j) * kGlowParticles + size_t(length[t0 + j]++)] = at;
             // The strips that only some blobs reach: the others' places go
             // to the spare strip, so that no loop's length depends on where
             // the blob lies.
-            for (; j < reach; ++j, entry += step) {
+            for (int32_t at = entry + j * step; j < reach; ++j, at += step) {
                 const int t = t0 + j <= t1 ? t0 + j : strips;
-                entries[size_t(t) * kGlowParticles + size_t(length[t]++)] = entry;
+                entries[size_t(t) * kGlowParticles + size_t(length[t]++)] = at;
             }
         }
     }

@@ -436,35 +436,49 @@ TEST_F(Glow, TheSweepMatchesSplattingEverythingThenColouring)
     }
 }
 
-TEST(GlowOddScreen, TheSweepMatchesThePlainOneOnAScreenOfNoWholeGroups)
+TEST(GlowOddScreen, TheSweepMatchesThePlainOneOnScreensOfOtherSizes)
 {
     // 636 x 481: rows that are no whole number of groups of eight or
     // sixteen (the splats fall back to the blob at every byte) and a last
     // band of one row whose end is no whole group (the colouring's tail).
-    for (const GlowKernels* form : usable_forms()) {
-        GlowScene glow;
-        ASSERT_TRUE(glow_setup(glow, 636, 481));
-        glow.kernels = form;
-        EXPECT_EQ(glow.wide_steps, 0);
-        glow_weights(5.0f, glow.weight_a, glow.weight_b);
-        const int max_x = 636 - glow.blob_width - 1, max_y = 481 - glow.blob_height - 1;
-        for (GlowSystem* system : {&glow.a, &glow.b}) {
-            system->splat_count = 0;
-            for (int n = 0; n < 300; ++n) {
-                system->splat_x[n] = int16_t(n % 5 == 0 ? max_x : (n * 37 + (system == &glow.b ? 11 : 0)) % max_x);
-                system->splat_y[n] = int16_t(n % 7 == 0 ? max_y : (n * 53) % max_y);
-                ++system->splat_count;
+    // 320 x 240: whole tiles, but a smaller blob that reaches other numbers
+    // of strips than the full screen's (the tiled sweep's general lists).
+    struct Screen {
+        int width, height;
+        bool tiled;
+    };
+    for (const Screen screen : {Screen{636, 481, false}, Screen{320, 240, true}})
+        for (const GlowKernels* form : usable_forms()) {
+            const std::string what = std::to_string(screen.width) + " " + form->name;
+            GlowScene glow;
+            ASSERT_TRUE(glow_setup(glow, screen.width, screen.height));
+            glow.kernels = form;
+            if (screen.tiled) {
+                EXPECT_GT(glow.tile_strips, 0);
+                EXPECT_FALSE(glow.tile_sure == 5 && glow.tile_reach == 6);
+            } else {
+                EXPECT_EQ(glow.wide_steps, 0);
+                EXPECT_EQ(glow.tile_strips, 0);
             }
+            glow_weights(5.0f, glow.weight_a, glow.weight_b);
+            const int max_x = screen.width - glow.blob_width - 1, max_y = screen.height - glow.blob_height - 1;
+            for (GlowSystem* system : {&glow.a, &glow.b}) {
+                system->splat_count = 0;
+                for (int n = 0; n < 300; ++n) {
+                    system->splat_x[n] =
+                        int16_t(n % 5 == 0 ? max_x : (n * 37 + (system == &glow.b ? 11 : 0)) % max_x);
+                    system->splat_y[n] = int16_t(n % 7 == 0 ? max_y : (n * 53) % max_y);
+                    ++system->splat_count;
+                }
+            }
+            const size_t pixels = size_t(screen.width) * size_t(screen.height);
+            std::vector<uint16_t> picture_fast(pixels, 0x5555), picture_plain(pixels, 0x5555);
+            // Two frames: the second finds the first's halved buffers.
+            for (int frame = 0; frame < 2; ++frame)
+                expect_sweeps_agree(glow, picture_fast, picture_plain, what + " frame " + std::to_string(frame));
+            EXPECT_NE(picture_plain, std::vector<uint16_t>(pixels, 0x5555)) << what;
+            glow_release(glow);
         }
-        const size_t pixels = 636 * 481;
-        std::vector<uint16_t> picture_fast(pixels, 0x5555), picture_plain(pixels, 0x5555);
-        // Two frames: the second finds the first's halved buffers.
-        for (int frame = 0; frame < 2; ++frame)
-            expect_sweeps_agree(glow, picture_fast, picture_plain,
-                                std::string(form->name) + " frame " + std::to_string(frame));
-        EXPECT_NE(picture_plain, std::vector<uint16_t>(pixels, 0x5555));
-        glow_release(glow);
-    }
 }
 
 TEST_F(Glow, ComposeMixesTheRampsAndLeavesUnlitPixelsAlone)
