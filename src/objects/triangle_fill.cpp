@@ -532,7 +532,13 @@ inline void prefetch_vertices(const TriItem& t)
 // drawn as four lookups without a branch on their length were slower (1.17
 // to 1.19), whether the word was put back over the row's neighbours (wide
 // loads over the narrow stores of the triangle before) or the pixels past
-// the end went to a scratch word.
+// the end went to a scratch word. So was one table of finished colours per
+// material (shade and palette in one lookup: 1.04 to 1.05, twice the shade
+// table's cache footprint), fetching the next triangle's corner texels ahead
+// (1.00), and a triangle's rows of up to 24 drawn as one run of pixels that
+// moves to the next row by selects instead of a loop per row (1.19 with
+// the compiler's branch, 1.46 without any): the pixel loop is bound by its
+// own work, not by the row ends it mispredicts.
 template <bool Extract>
 void fill_list(const TriItem* head, Material* const* materials, uint32_t material_count, uint16_t* frame)
 {
