@@ -499,6 +499,11 @@ inline void draw_plan_groups_sse2(const SpanPlan& p, const SpanGradients& g, __m
 // register each, and 32-bit surface indices made by one multiply-add of the
 // two 16-bit halves (column x 1 + row x stride; every lane lies inside the
 // surface, so both halves are small and positive).
+// Measured on the karate room's frames, the two ways taking turns in one
+// process, and left out: the texels in two chains of four inserts joined at
+// the end (1.03 of this), an AVX2 gather of the eight (1.22), and the
+// indices stored once and read back one by one instead of taken out of the
+// register (1.02).
 TARVOK_AVX2 inline void write_eight_avx2(uint16_t* dst, const uint16_t* surface, __m256i s, __m256i t,
                                          __m256i column_row)
 {

@@ -518,6 +518,27 @@ inline void prefetch_vertices(const TriItem& t)
 // order the cache foresees, so each triangle fetches ahead: the item three
 // places on, the face of the one after next (its item fetched a triangle
 // ago) and the vertices of the next (its face fetched a triangle ago).
+//
+// Measured and left out, each with the forms taking turns in one process on
+// the figure's recorded frames: setting up four triangles at once (AVX2
+// lanes of doubles, the same roundings, every case computed and picked by
+// masks, each four set up before the four before them are drawn, fetching
+// six to twelve items ahead) costs a quarter less than this setup on its
+// own, yet the whole fill came out equal (0.99 to 1.03 of this walk): this
+// setup already runs in the shadow of the rows. Its portable form, four
+// doubles in two SSE2 registers, took 2.2 times as long. Fetching further
+// ahead in this walk did not help either (1.01); nor did the range test on
+// scalars instead of the overlapping loads (1.02). Rows of one to four pixels
+// drawn as four lookups without a branch on their length were slower (1.17
+// to 1.19), whether the word was put back over the row's neighbours (wide
+// loads over the narrow stores of the triangle before) or the pixels past
+// the end went to a scratch word. So was one table of finished colours per
+// material (shade and palette in one lookup: 1.04 to 1.05, twice the shade
+// table's cache footprint), fetching the next triangle's corner texels ahead
+// (1.00), and a triangle's rows of up to 24 drawn as one run of pixels that
+// moves to the next row by selects instead of a loop per row (1.19 with
+// the compiler's branch, 1.46 without any): the pixel loop is bound by its
+// own work, not by the row ends it mispredicts.
 template <bool Extract>
 void fill_list(const TriItem* head, Material* const* materials, uint32_t material_count, uint16_t* frame)
 {
