@@ -253,40 +253,35 @@ bool setup_triangle_paired(const TexVertex& a, const TexVertex& b, const TexVert
         s.left_x = s.right_x = uint32_t(fixed16(top->x) + 0x8000);
         s.left_u = uint32_t(fixed16(top->u));
         s.left_v = uint32_t(fixed16(top->v));
-        if (xs > mid->x) {  // the long edge on the right
-            const int64_t span = xs - mid->x + 2;
-            const Pair g = pair_quotient(int64_t(us - mid->u) * 256, span, int64_t(vs - mid->v) * 256, span);
-            const Pair upper_x_u = pair_quotient(fixed16(mid->x - top->x), h1, fixed16(mid->u - top->u), h1);
-            const Pair upper_v_right = pair_quotient(fixed16(mid->v - top->v), h1, fixed16(bot->x - top->x), h);
-            const Pair lower_x_u = pair_quotient(fixed16(bot->x - mid->x), h2, fixed16(bot->u - mid->u), h2);
-            const double lower_v = double(fixed16(bot->v - mid->v)) / double(h2);
-            s.du_dx = nearest(g[0]);
-            s.dv_dx = nearest(g[1]);
-            s.left_dx[0] = uint32_t(nearest(upper_x_u[0]));
-            s.left_du[0] = uint32_t(truncated(upper_x_u[1]) + 1);
-            s.left_dv[0] = uint32_t(truncated(upper_v_right[0]) + 1);
-            s.right_dx[0] = uint32_t(truncated(upper_v_right[1]) + 1);
-            s.left_dx[1] = uint32_t(nearest(lower_x_u[0]));
-            s.left_du[1] = uint32_t(nearest(lower_x_u[1]));
-            s.left_dv[1] = uint32_t(nearest(lower_v));
-            s.right_dx[1] = s.right_dx[0];
-        } else {  // the long edge on the left
-            const int64_t span = mid->x - xs + 2;
-            const Pair g = pair_quotient(int64_t(mid->u - us) * 256, span, int64_t(mid->v - vs) * 256, span);
-            const Pair left_x_u = pair_quotient(fixed16(bot->x - top->x), h, fixed16(bot->u - top->u), h);
-            const Pair left_v_right = pair_quotient(fixed16(bot->v - top->v), h, fixed16(mid->x - top->x), h1);
-            const double lower_right = double(fixed16(bot->x - mid->x)) / double(h2);
-            s.du_dx = nearest(g[0]);
-            s.dv_dx = nearest(g[1]);
-            s.left_dx[0] = uint32_t(nearest(left_x_u[0]));
-            s.left_du[0] = uint32_t(truncated(left_x_u[1]) + 1);
-            s.left_dv[0] = uint32_t(truncated(left_v_right[0]) + 1);
-            s.right_dx[0] = uint32_t(truncated(left_v_right[1]));
-            s.left_dx[1] = s.left_dx[0];
-            s.left_du[1] = s.left_du[0];
-            s.left_dv[1] = s.left_dv[0];
-            s.right_dx[1] = uint32_t(nearest(lower_right));
-        }
+        // The long edge on the right or on the left: the same divisions of
+        // operands picked by selects, not a branch (the side is as likely one
+        // way as the other). The upper left edge runs to the middle corner or
+        // to the bottom one; the lower edge, middle to bottom, is the left
+        // edge's lower part or the right edge's.
+        const bool right = xs > mid->x;
+        const int32_t span = right ? xs - mid->x + 2 : mid->x - xs + 2;
+        const int32_t span_u = right ? us - mid->u : mid->u - us;
+        const int32_t span_v = right ? vs - mid->v : mid->v - vs;
+        const TexVertex* const left_end = right ? mid : bot;
+        const int32_t left_h = right ? h1 : h;
+        const int32_t right_x = right ? bot->x - top->x : mid->x - top->x;
+        const int32_t right_h = right ? h : h1;
+        const Pair g = pair_quotient(int64_t(span_u) * 256, span, int64_t(span_v) * 256, span);
+        const Pair upper_x_u = pair_quotient(fixed16(left_end->x - top->x), left_h, fixed16(left_end->u - top->u), left_h);
+        const Pair upper_v_right = pair_quotient(fixed16(left_end->v - top->v), left_h, fixed16(right_x), right_h);
+        const Pair lower_x_u = pair_quotient(fixed16(bot->x - mid->x), h2, fixed16(bot->u - mid->u), h2);
+        const double lower_v = double(fixed16(bot->v - mid->v)) / double(h2);
+        s.du_dx = nearest(g[0]);
+        s.dv_dx = nearest(g[1]);
+        s.left_dx[0] = uint32_t(nearest(upper_x_u[0]));
+        s.left_du[0] = uint32_t(truncated(upper_x_u[1]) + 1);
+        s.left_dv[0] = uint32_t(truncated(upper_v_right[0]) + 1);
+        s.right_dx[0] = uint32_t(truncated(upper_v_right[1]) + (right ? 1 : 0));
+        const uint32_t lower_x = uint32_t(nearest(lower_x_u[0]));
+        s.left_dx[1] = right ? lower_x : s.left_dx[0];
+        s.left_du[1] = right ? uint32_t(nearest(lower_x_u[1])) : s.left_du[0];
+        s.left_dv[1] = right ? uint32_t(nearest(lower_v)) : s.left_dv[0];
+        s.right_dx[1] = right ? s.right_dx[0] : lower_x;
         return true;
     }
 
