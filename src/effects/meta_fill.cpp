@@ -543,6 +543,19 @@ void colour_portable(const TexVertex& a, const TexVertex& b, const TexVertex& c,
 #if TARVOK_SSE2
 // With BMI2 one bit extraction takes v's and u's whole parts (bits 24..31
 // and 8..15 of the packed word) straight to the texel number.
+//
+// Measured on the surface's triangles and left out, none faster, most
+// slower: every row of a part given the words of its widest row (the extra
+// words cost more than the loop ends they save); all the words of a part in
+// one loop, the row changes made by selects; two rows at a time, the longer
+// one's words for both; each row's first and last words without a branch,
+// short rows merged with what was there or written as three single pixels;
+// the word loop unrolled; both parts of a triangle in one loop; the setups
+// of sixteen triangles made before their rows; and the list drawn last
+// triangle first with a bit a pixel, each pixel drawn once (a third fewer
+// pixels, but finding a row's uncovered runs costs more). Folding the rows
+// onto a few cache lines, or the texels onto a few, left the time as it was:
+// the rows are bound by their branches and instructions, not by memory.
 struct Bmi2Row {
     __attribute__((target("bmi2"))) static void span(uint16_t* row, int32_t xl, int32_t xr, uint32_t packed,
                                                      uint32_t step, const uint16_t* colours)

@@ -429,6 +429,9 @@ int meta_polygonise(const float* grid, const uint8_t* table, MetaTriangle* list,
                            c[181] << 7);
     }
 
+    // Measured and left out: a bit a cube for the cubes with triangles, the
+    // march visiting only those, and edge keys numbered in the march's order
+    // (for nearer lookups); neither changed the time.
     room = std::min(room, kMaxMetaTriangles);  // what the mesh holds
     mesh.vertex_count = 0;
     int count = 0;
