@@ -550,12 +550,15 @@ void colour_portable(const TexVertex& a, const TexVertex& b, const TexVertex& c,
 // one loop, the row changes made by selects; two rows at a time, the longer
 // one's words for both; each row's first and last words without a branch,
 // short rows merged with what was there or written as three single pixels;
-// the word loop unrolled; both parts of a triangle in one loop; the setups
-// of sixteen triangles made before their rows; and the list drawn last
-// triangle first with a bit a pixel, each pixel drawn once (a third fewer
-// pixels, but finding a row's uncovered runs costs more). Folding the rows
-// onto a few cache lines, or the texels onto a few, left the time as it was:
-// the rows are bound by their branches and instructions, not by memory.
+// the word loop unrolled; after the first and last words, the words between
+// two at a time, or one more word before the loop; the rows of clipped
+// triangles in words; both parts of a triangle in one loop; the setups of
+// sixteen triangles made before their rows, or the flat triangles' setup by
+// the same selects as the others'; and the list drawn last triangle first
+// with a bit a pixel, each pixel drawn once (a third fewer pixels, but
+// finding a row's uncovered runs costs more). Folding the rows onto a few
+// cache lines, or the texels onto a few, left the time as it was: the rows
+// are bound by their branches and instructions, not by memory.
 struct Bmi2Row {
     __attribute__((target("bmi2"))) static void span(uint16_t* row, int32_t xl, int32_t xr, uint32_t packed,
                                                      uint32_t step, const uint16_t* colours)
