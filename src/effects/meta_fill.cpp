@@ -253,40 +253,35 @@ bool setup_triangle_paired(const TexVertex& a, const TexVertex& b, const TexVert
         s.left_x = s.right_x = uint32_t(fixed16(top->x) + 0x8000);
         s.left_u = uint32_t(fixed16(top->u));
         s.left_v = uint32_t(fixed16(top->v));
-        if (xs > mid->x) {  // the long edge on the right
-            const int64_t span = xs - mid->x + 2;
-            const Pair g = pair_quotient(int64_t(us - mid->u) * 256, span, int64_t(vs - mid->v) * 256, span);
-            const Pair upper_x_u = pair_quotient(fixed16(mid->x - top->x), h1, fixed16(mid->u - top->u), h1);
-            const Pair upper_v_right = pair_quotient(fixed16(mid->v - top->v), h1, fixed16(bot->x - top->x), h);
-            const Pair lower_x_u = pair_quotient(fixed16(bot->x - mid->x), h2, fixed16(bot->u - mid->u), h2);
-            const double lower_v = double(fixed16(bot->v - mid->v)) / double(h2);
-            s.du_dx = nearest(g[0]);
-            s.dv_dx = nearest(g[1]);
-            s.left_dx[0] = uint32_t(nearest(upper_x_u[0]));
-            s.left_du[0] = uint32_t(truncated(upper_x_u[1]) + 1);
-            s.left_dv[0] = uint32_t(truncated(upper_v_right[0]) + 1);
-            s.right_dx[0] = uint32_t(truncated(upper_v_right[1]) + 1);
-            s.left_dx[1] = uint32_t(nearest(lower_x_u[0]));
-            s.left_du[1] = uint32_t(nearest(lower_x_u[1]));
-            s.left_dv[1] = uint32_t(nearest(lower_v));
-            s.right_dx[1] = s.right_dx[0];
-        } else {  // the long edge on the left
-            const int64_t span = mid->x - xs + 2;
-            const Pair g = pair_quotient(int64_t(mid->u - us) * 256, span, int64_t(mid->v - vs) * 256, span);
-            const Pair left_x_u = pair_quotient(fixed16(bot->x - top->x), h, fixed16(bot->u - top->u), h);
-            const Pair left_v_right = pair_quotient(fixed16(bot->v - top->v), h, fixed16(mid->x - top->x), h1);
-            const double lower_right = double(fixed16(bot->x - mid->x)) / double(h2);
-            s.du_dx = nearest(g[0]);
-            s.dv_dx = nearest(g[1]);
-            s.left_dx[0] = uint32_t(nearest(left_x_u[0]));
-            s.left_du[0] = uint32_t(truncated(left_x_u[1]) + 1);
-            s.left_dv[0] = uint32_t(truncated(left_v_right[0]) + 1);
-            s.right_dx[0] = uint32_t(truncated(left_v_right[1]));
-            s.left_dx[1] = s.left_dx[0];
-            s.left_du[1] = s.left_du[0];
-            s.left_dv[1] = s.left_dv[0];
-            s.right_dx[1] = uint32_t(nearest(lower_right));
-        }
+        // The long edge on the right or on the left: the same divisions of
+        // operands picked by selects, not a branch (the side is as likely one
+        // way as the other). The upper left edge runs to the middle corner or
+        // to the bottom one; the lower edge, middle to bottom, is the left
+        // edge's lower part or the right edge's.
+        const bool right = xs > mid->x;
+        const int32_t span = right ? xs - mid->x + 2 : mid->x - xs + 2;
+        const int32_t span_u = right ? us - mid->u : mid->u - us;
+        const int32_t span_v = right ? vs - mid->v : mid->v - vs;
+        const TexVertex* const left_end = right ? mid : bot;
+        const int32_t left_h = right ? h1 : h;
+        const int32_t right_x = right ? bot->x - top->x : mid->x - top->x;
+        const int32_t right_h = right ? h : h1;
+        const Pair g = pair_quotient(int64_t(span_u) * 256, span, int64_t(span_v) * 256, span);
+        const Pair upper_x_u = pair_quotient(fixed16(left_end->x - top->x), left_h, fixed16(left_end->u - top->u), left_h);
+        const Pair upper_v_right = pair_quotient(fixed16(left_end->v - top->v), left_h, fixed16(right_x), right_h);
+        const Pair lower_x_u = pair_quotient(fixed16(bot->x - mid->x), h2, fixed16(bot->u - mid->u), h2);
+        const double lower_v = double(fixed16(bot->v - mid->v)) / double(h2);
+        s.du_dx = nearest(g[0]);
+        s.dv_dx = nearest(g[1]);
+        s.left_dx[0] = uint32_t(nearest(upper_x_u[0]));
+        s.left_du[0] = uint32_t(truncated(upper_x_u[1]) + 1);
+        s.left_dv[0] = uint32_t(truncated(upper_v_right[0]) + 1);
+        s.right_dx[0] = uint32_t(truncated(upper_v_right[1]) + (right ? 1 : 0));
+        const uint32_t lower_x = uint32_t(nearest(lower_x_u[0]));
+        s.left_dx[1] = right ? lower_x : s.left_dx[0];
+        s.left_du[1] = right ? uint32_t(nearest(lower_x_u[1])) : s.left_du[0];
+        s.left_dv[1] = right ? uint32_t(nearest(lower_v)) : s.left_dv[0];
+        s.right_dx[1] = right ? s.right_dx[0] : lower_x;
         return true;
     }
 
@@ -548,6 +543,22 @@ void colour_portable(const TexVertex& a, const TexVertex& b, const TexVertex& c,
 #if TARVOK_SSE2
 // With BMI2 one bit extraction takes v's and u's whole parts (bits 24..31
 // and 8..15 of the packed word) straight to the texel number.
+//
+// Measured on the surface's triangles and left out, none faster, most
+// slower: every row of a part given the words of its widest row (the extra
+// words cost more than the loop ends they save); all the words of a part in
+// one loop, the row changes made by selects; two rows at a time, the longer
+// one's words for both; each row's first and last words without a branch,
+// short rows merged with what was there or written as three single pixels;
+// the word loop unrolled; after the first and last words, the words between
+// two at a time, or one more word before the loop; the rows of clipped
+// triangles in words; both parts of a triangle in one loop; the setups of
+// sixteen triangles made before their rows, or the flat triangles' setup by
+// the same selects as the others'; and the list drawn last triangle first
+// with a bit a pixel, each pixel drawn once (a third fewer pixels, but
+// finding a row's uncovered runs costs more). Folding the rows onto a few
+// cache lines, or the texels onto a few, left the time as it was: the rows
+// are bound by their branches and instructions, not by memory.
 struct Bmi2Row {
     __attribute__((target("bmi2"))) static void span(uint16_t* row, int32_t xl, int32_t xr, uint32_t packed,
                                                      uint32_t step, const uint16_t* colours)
@@ -573,26 +584,27 @@ struct Bmi2Row {
         word = _mm_insert_epi16(word, colour_at(colours, packed + 2 * step), 2);
         return _mm_insert_epi16(word, colour_at(colours, packed + 3 * step), 3);
     }
-    // The row a word of four pixels at a time: fewer stores and a loop that
-    // runs (count + 3) / 4 times. A row of four pixels or more ends with the
-    // word of its last four, over pixels already drawn; a shorter one is one
-    // word that puts back the pixels past the row's end as it found them, so
-    // up to three pixels after such a row are read and rewritten.
+    // The row a word of four pixels at a time. A row of four pixels or more
+    // is the word of its first four and the word of its last four (which
+    // overlap unless the row is eight long; a row of four draws its one word
+    // twice), then the words between them: rows of four to eight pixels, a
+    // quarter of the surface's, take no loop, and a loop's number of rounds
+    // changes from row to row only past eight pixels, so far fewer row ends
+    // are mispredicted than with a loop from the first word (about 6% of a
+    // frame). A row shorter than four is one word that puts back the pixels
+    // past the row's end as it found them, so up to three pixels after such
+    // a row are read and rewritten.
     __attribute__((target("bmi2"))) static void inside_span(uint16_t* row, int32_t xl, int32_t xr, uint32_t packed,
                                                             uint32_t step, const uint16_t* colours)
     {
         uint16_t* d = row + xl;
         const int32_t count = xr - xl + 1;
         if (count >= 4) {
-            int32_t left = count;
-            while (left > 4) {
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(d), four(colours, packed, step));
-                packed += 4 * step;
-                d += 4;
-                left -= 4;
-            }
-            const uint32_t back = uint32_t(4 - left);  // 0..3 pixels drawn twice
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(d - back), four(colours, packed - back * step, step));
+            const int32_t last = count - 4;
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(d), four(colours, packed, step));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(d + last), four(colours, packed + uint32_t(last) * step, step));
+            for (int32_t at = 4; at < last; at += 4)
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(d + at), four(colours, packed + uint32_t(at) * step, step));
             return;
         }
         const uint64_t take = ~uint64_t(0) >> (64 - 16 * count);

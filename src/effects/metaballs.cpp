@@ -143,7 +143,7 @@ struct EdgeKeys {
 };
 constexpr EdgeKeys kEdgeKeyTable;
 
-inline int mesh_vertex(MetaMesh& mesh, const float* grid, int p, int i, int j, int k, const uint8_t* o)
+inline int mesh_vertex(MetaMesh& mesh, int p, int i, int j, int k, const uint8_t* o)
 {
     const int c1 = 4 * o[0] + 2 * o[1] + o[2], c2 = 4 * o[3] + 2 * o[4] + o[5];
     const int offset = kEdgeKeyTable.offset[c1][c2];
@@ -151,16 +151,33 @@ inline int mesh_vertex(MetaMesh& mesh, const float* grid, int p, int i, int j, i
     if (key >= 0 && mesh.vertex_of_edge[key] != 0)
         return mesh.vertex_of_edge[key] - 1;
     const int n = mesh.vertex_count++;
-    const EdgeVertex v =
-        meta_edge_vertex<round_nearest>(grid, i + o[0], j + o[1], k + o[2], i + o[3], j + o[4], k + o[5]);
-    mesh.positions[n] = v.position;
-    mesh.vertices[n].u = v.u;
-    mesh.vertices[n].v = v.v;
-    mesh.vertices[n].unused = 0;
+    // Worked out after the march (make_mesh_vertices), away from its branches.
+    uint8_t* ends = mesh.ends[n];
+    ends[0] = uint8_t(i + o[0]);
+    ends[1] = uint8_t(j + o[1]);
+    ends[2] = uint8_t(k + o[2]);
+    ends[3] = uint8_t(i + o[3]);
+    ends[4] = uint8_t(j + o[4]);
+    ends[5] = uint8_t(k + o[5]);
     mesh.key_of[n] = key;
     if (key >= 0)
         mesh.vertex_of_edge[key] = uint16_t(n + 1);
     return n;
+}
+
+// The position and normal texel of every vertex the march made, from the
+// grid points at its edge's two ends. One pass with no branches between the
+// vertices, so the divisions and roots of several overlap.
+void make_mesh_vertices(MetaMesh& mesh, const float* grid)
+{
+    for (int n = 0; n < mesh.vertex_count; ++n) {
+        const uint8_t* e = mesh.ends[n];
+        const EdgeVertex v = meta_edge_vertex<round_nearest>(grid, e[0], e[1], e[2], e[3], e[4], e[5]);
+        mesh.positions[n] = v.position;
+        mesh.vertices[n].u = v.u;
+        mesh.vertices[n].v = v.v;
+        mesh.vertices[n].unused = 0;
+    }
 }
 
 // The screen rows every pixel of the surface falls in, first to end - 1.
@@ -412,6 +429,9 @@ int meta_polygonise(const float* grid, const uint8_t* table, MetaTriangle* list,
                            c[181] << 7);
     }
 
+    // Measured and left out: a bit a cube for the cubes with triangles, the
+    // march visiting only those, and edge keys numbered in the march's order
+    // (for nearer lookups); neither changed the time.
     room = std::min(room, kMaxMetaTriangles);  // what the mesh holds
     mesh.vertex_count = 0;
     int count = 0;
@@ -424,10 +444,11 @@ int meta_polygonise(const float* grid, const uint8_t* table, MetaTriangle* list,
                 for (int t = 0; t < n && count < room; ++t, ++count) {
                     const uint8_t* slot = entry + 1 + 18 * t;
                     for (int e = 0; e < 3; ++e)
-                        mesh.corners[count][e] = uint16_t(mesh_vertex(mesh, grid, at, i, j, k, slot + 6 * e));
+                        mesh.corners[count][e] = uint16_t(mesh_vertex(mesh, at, i, j, k, slot + 6 * e));
                 }
             }
     mesh.triangle_count = count;
+    make_mesh_vertices(mesh, grid);
     if (list)
         for (int n = 0; n < count; ++n)
             for (int e = 0; e < 3; ++e) {

@@ -80,6 +80,7 @@ struct MetaMesh {
     MeshVertex vertices[kMaxMeshVertices];
     Vector3 positions[kMaxMeshVertices];
     int32_t key_of[kMaxMeshVertices];         // edge key, or -1 for a corner made on its own
+    uint8_t ends[kMaxMeshVertices][6];        // grid points (i, j, k) of the vertex's edge, first end first
     uint16_t corners[kMaxMetaTriangles][3];
     uint16_t vertex_of_edge[kEdgeKeys] = {};  // vertex number + 1, 0 when not made yet
 };
