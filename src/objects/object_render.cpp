@@ -42,6 +42,14 @@ void transform_visible(ObjectScene& scene, Object3D& o, const Vector3& eye_local
 
 #if TARVOK_SSE2
 // Four vectors, x y z each, as the x, y and z of all four.
+// Whether none of four flags is set (one word read for the four).
+inline bool none_of_four(const uint8_t* flags)
+{
+    uint32_t any;
+    std::memcpy(&any, flags, 4);
+    return any == 0;
+}
+
 inline void load_four(const Vector3* v, __m128& x, __m128& y, __m128& z)
 {
     const float* p = &v->x;
@@ -130,9 +138,7 @@ void project_visible_vertices(int count, const uint8_t* flags, const Vector3* in
         return _mm_castps_si128(_mm_shuffle_ps(_mm_castpd_ps(lo), _mm_castpd_ps(hi), _MM_SHUFFLE(2, 0, 2, 0)));
     };
     for (; first + 4 <= count; first += 4) {
-        uint32_t any;
-        std::memcpy(&any, flags + first, 4);
-        if (any == 0)
+        if (none_of_four(flags + first))
             continue;
         __m128 x, y, z;
         load_four(in + first, x, y, z);
@@ -170,9 +176,7 @@ int32_t light_vertices(uint32_t count, const uint8_t* flags, const Vector3* norm
     const __m128 scale = _mm_set1_ps(255.0f);
     const __m128i floor = _mm_set1_epi32(15);
     for (; first + 4 <= count; first += 4) {
-        uint32_t any;
-        std::memcpy(&any, flags + first, 4);
-        if (any == 0)
+        if (none_of_four(flags + first))
             continue;
         __m128 x, y, z;
         load_four(normals + first, x, y, z);
