@@ -20,8 +20,6 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr int kAround = 12;
-constexpr int kAlong = 10;
 
 struct V3 {
     double x, y, z;
@@ -38,13 +36,20 @@ V3 unit3(V3 a)
 }
 
 // A tube from a to b: rings across the axis with half widths (w along side,
-// d along front) from the profile, rounded to a point at both ends.
+// d along front) from the profile, rounded to a point at both ends. It has
+// around x (2 along - 2) triangles. The figure's triangles cost more than its
+// pixels (most are a few dozen pixels on screen), so each part has as many as
+// its size on screen shows: the torso, pelvis and head twelve sides, the
+// limbs ten, the hands, feet and the belt's knot fewer, with as many rings as
+// the profile's curves and the material edges along it need.
 struct Tube {
     V3 a, b;
     V3 side = {1, 0, 0};  // the w direction (made perpendicular to the axis)
     std::function<std::array<double, 2>(double)> profile;  // t 0..1 -> (w, d)
     std::function<uint8_t(V3 local, double t, double angle)> material;
     double roundness = 4.0;  // end shape: 2 round, larger flatter
+    int around = 10;         // sides
+    int along = 8;           // ring gaps from end to end
 };
 
 void add_tube(TkmObject& o, const Tube& tube)
@@ -54,20 +59,21 @@ void add_tube(TkmObject& o, const Tube& tube)
     const V3 side = unit3(tube.side - ax * dot3(tube.side, ax));
     const V3 front = cross3(side, ax);
     const size_t base = o.vertices.size();
-    const int ring = kAround + 1;  // the seam column doubled for the mapping
+    const int around = tube.around, along = tube.along;
+    const int ring = around + 1;  // the seam column doubled for the mapping
     std::vector<V3> points;
-    for (int k = 0; k <= kAlong; ++k) {
-        const double t = double(k) / kAlong;
+    for (int k = 0; k <= along; ++k) {
+        const double t = double(k) / along;
         const double end = std::pow(std::max(0.0, 1.0 - std::pow(std::fabs(2 * t - 1), tube.roundness)),
                                     1.0 / tube.roundness);
         const auto wd = tube.profile(t);
         for (int j = 0; j < ring; ++j) {
-            const double angle = 2 * kPi * (j % kAround) / kAround;
+            const double angle = 2 * kPi * (j % around) / around;
             const V3 p = tube.a + axis * t + side * (std::cos(angle) * wd[0] * end) +
                          front * (std::sin(angle) * wd[1] * end);
             points.push_back(p);
             o.vertices.push_back({float(p.x), float(p.y), float(p.z)});
-            const float u = float((j * 256.0 / kAround + 0.25) / 255.0);
+            const float u = float((j * 256.0 / around + 0.25) / 255.0);
             const float v = float(-(t * 254.0 + 0.25) / 255.0);
             o.mapping.push_back({u, v});
         }
@@ -75,19 +81,19 @@ void add_tube(TkmObject& o, const Tube& tube)
     const auto index = [&](int k, int j) { return k * ring + j; };
     std::vector<V3> normals(points.size(), V3{0, 0, 0});
     std::vector<std::array<int, 3>> faces;
-    for (int k = 0; k < kAlong; ++k)
-        for (int j = 0; j < kAround; ++j) {
+    for (int k = 0; k < along; ++k)
+        for (int j = 0; j < around; ++j) {
             const int a = index(k, j), b = index(k, j + 1), c = index(k + 1, j + 1), d = index(k + 1, j);
             if (k > 0)
                 faces.push_back({a, c, b});
-            if (k + 1 < kAlong)
+            if (k + 1 < along)
                 faces.push_back({a, d, c});
         }
     // Smooth normals: face normals summed at each position (the seam column
     // and the pole rings share theirs).
     const auto key = [&](int i) {
-        const int k = i / ring, j = (i % ring) % kAround;
-        return (k == 0 || k == kAlong) ? k * ring : (k * ring + j);
+        const int k = i / ring, j = (i % ring) % around;
+        return (k == 0 || k == along) ? k * ring : (k * ring + j);
     };
     for (const auto& f : faces) {
         const V3 n = cross3(points[size_t(f[1])] - points[size_t(f[0])], points[size_t(f[2])] - points[size_t(f[0])]);
@@ -97,12 +103,12 @@ void add_tube(TkmObject& o, const Tube& tube)
     for (size_t i = 0; i < points.size(); ++i) {
         V3 n = unit3(normals[size_t(key(int(i)))]);
         // Outwards, away from the axis (and along it at the ends).
-        const double t = double(i / size_t(ring)) / kAlong;
+        const double t = double(i / size_t(ring)) / along;
         const V3 centre = tube.a + axis * t;
         V3 out = points[i] - centre;
         if (i / size_t(ring) == 0)
             out = ax * -1.0;
-        if (i / size_t(ring) == size_t(kAlong))
+        if (i / size_t(ring) == size_t(along))
             out = ax;
         if (dot3(n, out) < 0)
             n = n * -1.0;
@@ -153,6 +159,7 @@ TkmObject pelvis()
     // The belt wraps the waist; below it the trousers.
     hips.material = [](V3 p, double, double) { return (p.y > -9.5 && p.y < -3.5) ? kBelt : kCloth; };
     hips.roundness = 3.0;
+    hips.around = 12;
     add_tube(o, hips);
     return o;
 }
@@ -176,6 +183,8 @@ TkmObject torso()
         return kCloth;
     };
     chest.roundness = 3.2;
+    chest.around = 12;
+    chest.along = 10;
     add_tube(o, chest);
     return o;
 }
@@ -189,6 +198,7 @@ TkmObject head()
     neck.profile = constant(5.2, 5.0);
     neck.material = only(kSkin);
     neck.roundness = 6.0;
+    neck.along = 4;
     add_tube(o, neck);
     Tube skull;
     skull.a = {0, -5, 0.5};
@@ -205,6 +215,7 @@ TkmObject head()
         return kSkin;
     };
     skull.roundness = 2.0;
+    skull.around = 12;
     add_tube(o, skull);
     return o;
 }
@@ -247,6 +258,8 @@ TkmObject hand()
     fist.profile = [](double t) { return std::array<double, 2>{4.6 - 0.6 * t, 3.6 + 0.8 * std::sin(kPi * t)}; };
     fist.material = only(kSkin);
     fist.roundness = 3.0;
+    fist.around = 8;
+    fist.along = 6;
     add_tube(o, fist);
     return o;
 }
@@ -290,6 +303,7 @@ TkmObject foot()
     f.profile = [](double t) { return std::array<double, 2>{3.6 + 1.6 * std::sin(kPi * std::min(1.0, t * 1.2)), 3.9 - 1.6 * t}; };
     f.material = only(kSkin);
     f.roundness = 3.0;
+    f.along = 6;
     add_tube(o, f);
     // The ankle joint, a ball that fills the bend.
     Tube ankle;
@@ -298,6 +312,8 @@ TkmObject foot()
     ankle.profile = constant(4.4, 4.6);
     ankle.material = only(kSkin);
     ankle.roundness = 2.0;
+    ankle.around = 8;
+    ankle.along = 5;
     add_tube(o, ankle);
     return o;
 }
@@ -313,6 +329,8 @@ TkmObject belt_knot()
     knot.profile = constant(2.6, 2.0);
     knot.material = only(kBelt);
     knot.roundness = 3.0;
+    knot.around = 6;
+    knot.along = 4;
     add_tube(o, knot);
     for (int s = -1; s <= 1; s += 2) {
         Tube end;
@@ -322,6 +340,8 @@ TkmObject belt_knot()
         end.profile = constant(2.3, 0.9);
         end.material = only(kBelt);
         end.roundness = 6.0;
+        end.around = 4;
+        end.along = 3;
         add_tube(o, end);
     }
     return o;
