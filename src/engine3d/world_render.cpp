@@ -300,6 +300,14 @@ float box_corner_distance(const WorldPlane& pl, const float* box, int first)
            pl.normal.z * box[pl.corners[first + 2]] + pl.distance;
 }
 
+// Each polygon is filled as the walk meets it, over the ones behind it.
+// Measured and left out, both ways taking turns in one process on the
+// worlds' camera paths: queueing the outlines and filling them nearest
+// first over a bitmap of the pixels drawn, each pixel once (the same
+// pictures). It drew 14% fewer pixels of the dojo, but most of its rows
+// are cut by nearer posts and beams, and their masked groups (or the runs
+// between them) cost more than the pixels saved: the dojo took 1.22 times
+// as long, the cave 1.20; only the start world gained (0.83).
 void draw_bsp_node(Frame& f, WorldPolygon* node, uint32_t clip_flags)
 {
     while (node) {
