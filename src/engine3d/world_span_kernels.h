@@ -503,7 +503,9 @@ inline void draw_plan_groups_sse2(const SpanPlan& p, const SpanGradients& g, __m
 // process, and left out: the texels in two chains of four inserts joined at
 // the end (1.03 of this), an AVX2 gather of the eight (1.22), and the
 // indices stored once and read back one by one instead of taken out of the
-// register (1.02).
+// register (1.02); and a span's last piece drawn as a fixed number of
+// groups, each lane's coordinates taken from its own piece, with no branch
+// on the piece's length (1.2 on all three worlds).
 TARVOK_AVX2 inline void write_eight_avx2(uint16_t* dst, const uint16_t* surface, __m256i s, __m256i t,
                                          __m256i column_row)
 {
