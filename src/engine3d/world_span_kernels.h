@@ -505,7 +505,11 @@ inline void draw_plan_groups_sse2(const SpanPlan& p, const SpanGradients& g, __m
 // indices stored once and read back one by one instead of taken out of the
 // register (1.02); and a span's last piece drawn as a fixed number of
 // groups, each lane's coordinates taken from its own piece, with no branch
-// on the piece's length (1.2 on all three worlds).
+// on the piece's length (1.2 on all three worlds); and the eight texels,
+// when they lie within eight of the lowest one (two thirds of the dojo's
+// groups, nineteen in twenty of the cave's), read in one load and put in
+// place by a byte shuffle (1.14 to 1.24 on the dojo and the start world,
+// 0.97 on the cave).
 TARVOK_AVX2 inline void write_eight_avx2(uint16_t* dst, const uint16_t* surface, __m256i s, __m256i t,
                                          __m256i column_row)
 {
