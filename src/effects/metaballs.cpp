@@ -229,7 +229,7 @@ bool first_drawing(uint32_t a, uint32_t b)
 // the face in front of it, it shows (40 to 210 pixels in each of the part's
 // frames compared, at the surface's edges). Measured and left out: with each
 // triangle's winding set from the field, skipping the faces turned away took
-// about three quarters of the frame's time, but changed those pixels.
+// about seven tenths of the frame's time, but changed those pixels.
 void draw_mesh(const MetaMesh& mesh, const uint16_t* colours, bool lines)
 {
     if (lines) {
